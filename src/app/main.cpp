@@ -1,0 +1,24 @@
+#include "core/AppPaths.h"
+#include "ui/app/OrvintaApp.h"
+#include "ui/app/QuitSignals.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
+
+int main(int argc, char *argv[])
+{
+    core::AppPaths::configureApplication();
+    QGuiApplication application(argc, argv);
+    QuitSignals quitSignals;
+    OrvintaApp app;
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Orvinta/qml/Main.qml")));
+    return QGuiApplication::exec();
+}

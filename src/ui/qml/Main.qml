@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Window
+
+Window {
+    id: window
+    objectName: "main"
+    title: qsTr("Orvinta")
+    width: 460
+    height: 660
+    minimumWidth: 400
+    minimumHeight: 520
+    visible: true
+    color: palette.window
+}

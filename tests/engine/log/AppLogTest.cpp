@@ -1,0 +1,236 @@
+#include "engine/log/AppLog.h"
+
+#include "core/MemorySettings.h"
+#include "support/RecordingLogSink.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using testing_support::RecordingLogSink;
+
+namespace {
+
+AppLog::Environment fixedEnvironment()
+{
+    return {QStringLiteral("1.2.3 (45)"), QStringLiteral("Debian GNU/Linux 12 (bookworm), Linux 6.1.0"),
+            QStringLiteral("Box"), QStringLiteral("en_US, languages: en-US")};
+}
+
+class AppLogTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("orvinta.log")); }
+    std::unique_ptr<AppLog> makeLog() { return std::make_unique<AppLog>(path(), m_sink, &fixedEnvironment); }
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray readFile() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The log section of a report: everything after the "Log:" line.
+    static QStringList logSection(const QString &report)
+    {
+        const auto lines = report.split('\n');
+        const auto at = lines.indexOf(QStringLiteral("Log:"));
+        return lines.mid(at + 1);
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<RecordingLogSink> m_sink = std::make_shared<RecordingLogSink>();
+};
+
+} // namespace
+
+TEST_F(AppLogTest, StartupTrimCutsOnlyFilesOverTheThreshold)
+{
+    struct Case {
+        qint64 size;
+        qint64 expected;
+    };
+    for (const Case c : {Case{1'000'000, 1'000'000}, Case{1'000'001, 500'000}}) {
+        QByteArray bytes(c.size, 'x');
+        bytes[bytes.size() - 500'000] = 'K'; // the first byte that a trim keeps
+        writeFile(bytes);
+        auto log = makeLog();
+        const auto after = readFile();
+        EXPECT_EQ(after.size(), c.expected) << c.size;
+        if (c.expected == 500'000) {
+            EXPECT_EQ(after.front(), 'K');
+        }
+    }
+}
+
+TEST_F(AppLogTest, LineFormatFileAndSystemMirror)
+{
+    auto log = makeLog();
+    log->write(AppLog::Level::warn, QStringLiteral("speech"), QStringLiteral("restarting"));
+    log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("launched"));
+    log->write(static_cast<AppLog::Level>(7), QStringLiteral("sync"), QStringLiteral("odd level"));
+
+    const auto fileLines = QString::fromUtf8(readFile()).split('\n');
+    ASSERT_EQ(fileLines.size(), 4); // three lines, each ended by a line feed
+    static const QRegularExpression format(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} WARN \\[speech\\] restarting$"));
+    EXPECT_TRUE(format.match(fileLines[0]).hasMatch()) << fileLines[0].toStdString();
+    EXPECT_TRUE(fileLines[1].endsWith(QStringLiteral(" INFO [app] launched")));
+    EXPECT_TRUE(fileLines[2].endsWith(QStringLiteral(" ERROR [sync] odd level")));
+    EXPECT_EQ(log->memoryLines(), fileLines.mid(0, 3));
+
+    const auto mirrored = m_sink->entries();
+    ASSERT_EQ(mirrored.size(), 3u);
+    EXPECT_EQ(mirrored[0].first, platform::SystemLogSink::Type::error);
+    EXPECT_EQ(mirrored[0].second, QStringLiteral("[speech] restarting"));
+    EXPECT_EQ(mirrored[1].first, platform::SystemLogSink::Type::info);
+}
+
+TEST_F(AppLogTest, MemoryRingKeepsTheNewest1500)
+{
+    auto log = makeLog();
+    for (int i = 0; i < 1501; ++i)
+        log->write(AppLog::Level::info, QStringLiteral("app"), QString::number(i));
+    const auto lines = log->memoryLines();
+    ASSERT_EQ(lines.size(), 1500);
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral("] 1")));
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("] 1500")));
+}
+
+TEST_F(AppLogTest, ConcurrentWritersProduceWholeLines)
+{
+    auto log = makeLog();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+                log->write(AppLog::Level::info, QStringLiteral("audio"), QStringLiteral("writer %1 line %2 ").arg(t).arg(i) + QString(80, 'z'));
+        });
+    for (auto &w : writers)
+        w.join();
+    const auto lines = QString::fromUtf8(readFile()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4000);
+    static const QRegularExpression whole(QStringLiteral("^\\S+ \\S+ INFO \\[audio\\] writer \\d line \\d+ z{80}$"));
+    for (const auto &line : lines)
+        ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+}
+
+TEST_F(AppLogTest, ReportLayoutWithExtraLinesAndNoLog)
+{
+    writeFile({});
+    auto log = makeLog();
+    const auto report = log->diagnosticsText({QStringLiteral("Account: signed out"), QStringLiteral("Speech: en")});
+    EXPECT_EQ(report, QStringLiteral("Orvinta diagnostics\nApp: 1.2.3 (45)\nSystem: Debian GNU/Linux 12 (bookworm), Linux 6.1.0\n"
+                                     "Device: Box\nLocale: en_US, languages: en-US\nAccount: signed out\nSpeech: en\n\nLog:"));
+}
+
+TEST_F(AppLogTest, ReportTakesMemoryWhenItHolds200LinesOrMore)
+{
+    QByteArray old;
+    for (int i = 0; i < 5000; ++i)
+        old += "old line " + QByteArray::number(i).rightJustified(5, '0') + QByteArray(84, '.') + '\n';
+    writeFile(old);
+    auto log = makeLog();
+    for (int i = 0; i < 250; ++i)
+        log->write(AppLog::Level::info, QStringLiteral("app"), QString::number(i));
+    const auto section = logSection(log->diagnosticsText());
+    ASSERT_EQ(section.size(), 250);
+    EXPECT_TRUE(section.front().endsWith(QStringLiteral("] 0")));
+}
+
+TEST_F(AppLogTest, ReportReadsTheFileTailWhenMemoryHoldsFewerThan200)
+{
+    QByteArray old;
+    for (int i = 0; i < 5000; ++i)
+        old += "old line " + QByteArray::number(i).rightJustified(5, '0') + QByteArray(85, '.') + '\n'; // 100 bytes
+    writeFile(old);
+    auto log = makeLog();
+    for (int i = 0; i < 150; ++i)
+        log->write(AppLog::Level::info, QStringLiteral("app"), QString::number(i));
+    const auto section = logSection(log->diagnosticsText());
+    ASSERT_EQ(section.size(), 400);
+    EXPECT_TRUE(section.back().endsWith(QStringLiteral("] 149")));
+    EXPECT_TRUE(section.front().startsWith(QStringLiteral("old line 04750")));
+}
+
+TEST_F(AppLogTest, ReportStartsWithThePartialLineAtTheCutWhenFewerThan400Fit)
+{
+    QByteArray old;
+    for (int i = 0; i < 1000; ++i)
+        old += "line " + QByteArray::number(i).rightJustified(4, '0') + QByteArray(290, '-') + '\n'; // 300 bytes
+    writeFile(old);
+    auto log = makeLog();
+    const auto section = logSection(log->diagnosticsText());
+    ASSERT_EQ(section.size(), 200); // 60,000 bytes hold exactly 200 lines of 300 bytes
+    EXPECT_TRUE(section.front().startsWith(QStringLiteral("line 0800")));
+
+    QByteArray shifted = old + "tail\n"; // the cut now falls 5 bytes into a line
+    writeFile(shifted);
+    auto again = makeLog();
+    const auto cut = logSection(again->diagnosticsText());
+    EXPECT_EQ(cut.size(), 201);
+    EXPECT_TRUE(cut.front().startsWith(QStringLiteral("0800---"))); // "line 0800" without its first five bytes
+    EXPECT_EQ(cut.back(), QStringLiteral("tail"));
+}
+
+TEST_F(AppLogTest, ReportFallsBackToMemoryForAnUnreadableOrInvalidFileAndIsEmptyForOnlyLineFeeds)
+{
+    {
+        auto log = makeLog();
+        log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("kept"));
+        QFile::remove(path());
+        const auto section = logSection(log->diagnosticsText());
+        ASSERT_EQ(section.size(), 1);
+        EXPECT_TRUE(section[0].endsWith(QStringLiteral("kept")));
+    }
+    {
+        QByteArray bytes = QByteArray("\xE6\x97\xA5", 3).repeated(20'001); // the last 60,000 bytes start inside a character
+        writeFile(bytes);
+        auto log = makeLog();
+        log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("memory"));
+        const auto section = logSection(log->diagnosticsText());
+        ASSERT_EQ(section.size(), 1);
+        EXPECT_TRUE(section[0].endsWith(QStringLiteral("memory")));
+    }
+    {
+        writeFile(QByteArray(500, '\n'));
+        auto log = makeLog();
+        const auto report = log->diagnosticsText();
+        EXPECT_TRUE(report.endsWith(QStringLiteral("\n\nLog:")));
+    }
+}
+
+TEST(LastRunFlag, FirstReadGivesTheStoredValueOrTrueAndStoresFalse)
+{
+    core::MemorySettings settings;
+    LastRunFlag first(settings);
+    EXPECT_TRUE(first.read()); // nothing stored: a first launch
+    EXPECT_EQ(settings.boolValue(QStringLiteral("lastRunEndedCleanly")), false);
+    settings.setBool(QStringLiteral("lastRunEndedCleanly"), true);
+    EXPECT_TRUE(first.read()); // cached: the defaults are not read again
+    EXPECT_EQ(settings.boolValue(QStringLiteral("lastRunEndedCleanly")), true);
+
+    settings.setBool(QStringLiteral("lastRunEndedCleanly"), false); // a run that never quit cleanly
+    LastRunFlag next(settings);
+    EXPECT_FALSE(next.read());
+
+    settings.setString(QStringLiteral("lastRunEndedCleanly"), QStringLiteral("no")); // not a boolean
+    LastRunFlag odd(settings);
+    EXPECT_TRUE(odd.read());
+}
+
+TEST(AppLogEnvironment, CurrentHasAVersionAndALinuxSystem)
+{
+    const auto env = AppLog::Environment::current();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+ \\(\\d+\\)$")).match(env.appVersion).hasMatch())
+        << env.appVersion.toStdString();
+    EXPECT_TRUE(env.system.contains(QStringLiteral(", Linux "))) << env.system.toStdString();
+    EXPECT_TRUE(env.locale.contains(QStringLiteral(", languages: ")));
+}
