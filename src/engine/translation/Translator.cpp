@@ -6,6 +6,7 @@
 #include "engine/log/AppLog.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 using platform::translation::Configuration;
 using platform::translation::Session;
@@ -40,7 +41,12 @@ Translator::Translator(std::shared_ptr<platform::translation::Service> service, 
 {
 }
 
-Translator::~Translator() = default;
+// Services still running for our workers answer the jobs already queued and end; they no longer touch us.
+Translator::~Translator()
+{
+    for (const auto &worker : std::as_const(m_workers))
+        worker->queue.finish();
+}
 
 Translator::Mode Translator::mode()
 {
@@ -225,6 +231,7 @@ QCoro::Task<void> Translator::serve(int slot, std::shared_ptr<Session> session, 
     const auto worker = m_workers.value(key);
     if (!worker)
         co_return;
+    const QPointer<Translator> alive(this);
 
     try {
         co_await session->prepare(token);
@@ -251,12 +258,13 @@ QCoro::Task<void> Translator::serve(int slot, std::shared_ptr<Session> session, 
             job->reply.fail(std::current_exception());
         }
     }
-    endService(slot, key, worker);
+    worker->queue.finish();
+    if (alive)
+        endService(slot, key, worker);
 }
 
 void Translator::endService(int slot, const QString &key, const std::shared_ptr<Worker> &worker)
 {
-    worker->queue.finish();
     if (m_workers.value(key) != worker)
         return; // evicted or replaced: the slot belongs to a newer worker
     m_workers.remove(key);

@@ -16,6 +16,11 @@ protected:
         translator = makeHostedTranslator();
         QObject::connect(translator.get(), &Translator::hostedConfigurationsChanged, [this] { ++notifications; });
     }
+    void TearDown() override
+    {
+        host.reset();
+        testing_support::drainEvents();
+    }
 
     void startHost() { host = std::make_unique<TranslatorHost>(*translator, fake); }
     // One look of the waiting requesters.
@@ -244,6 +249,34 @@ TEST_F(HostedTranslator, AnEvictedWorkerAnswersItsQueuedJobsAndTheSlotStaysWithT
     EXPECT_EQ(outcome(second), "done");
     EXPECT_EQ(outcome(third), "done");
     EXPECT_EQ(fake->openedConfigurations().size(), 3u);
+}
+
+TEST_F(HostedTranslator, AnEvictedServiceThatEndsLateLeavesTheNewWorkerOfItsPairAlone)
+{
+    startHost();
+    auto ready = startPreparation(*translator, ja, en);
+    look();
+    ASSERT_EQ(outcome(ready), "done");
+    fake->translationGate().close();
+    auto held = startTranslation(*translator, "1", ja, en);
+    ASSERT_EQ(outcome(startPreparation(*translator, en, ja)), "pending");
+    auto evicting = startPreparation(*translator, zh, en);
+    ASSERT_EQ(slotPair(0), "zh-Hans>en");
+    look();
+    ASSERT_EQ(outcome(startPreparation(*translator, en, ja)), "done");
+    // ja-en comes back into slot 0 while its evicted service still holds a job.
+    auto back = startPreparation(*translator, ja, en);
+    EXPECT_EQ(slot(0), "ja>en#4");
+
+    fake->translationGate().open();
+    EXPECT_EQ(outcome(held), translated("1", en));
+    EXPECT_EQ(slot(0), "ja>en#4");
+    look();
+    EXPECT_EQ(outcome(back), "done");
+    EXPECT_EQ(outcome(startTranslation(*translator, "2", ja, en)), translated("2", en));
+    EXPECT_EQ(fake->counters().statusCalls, 4);
+    clock.advance(20s);
+    EXPECT_EQ(outcome(evicting), "error:notReady");
 }
 
 TEST_F(HostedTranslator, AWorkerThatBecomesReadyAfterItsEvictionRefusesTheJobWithNotReady)
