@@ -36,6 +36,21 @@ protected:
     }
     QString slotPair(int index) const { return slot(index).section(u'#', 0, 0); }
 
+    // A served ja-en pair with the translations held at the gate: the first text in flight, the others queued.
+    std::vector<core::TaskHandle<QString>> holdJobs(std::initializer_list<QString> texts)
+    {
+        startHost();
+        auto ready = startPreparation(*translator, ja, en);
+        look();
+        EXPECT_EQ(outcome(ready), "done");
+        fake->translationGate().close();
+        std::vector<core::TaskHandle<QString>> calls;
+        for (const auto &text : texts)
+            calls.push_back(startTranslation(*translator, text, ja, en));
+        testing_support::drainEvents();
+        return calls;
+    }
+
     std::unique_ptr<Translator> translator;
     std::unique_ptr<TranslatorHost> host;
     int notifications = 0;
@@ -49,6 +64,9 @@ TEST_F(HostedTranslator, AServedPairTranslatesAndItsReadyWorkerIsReturnedAtOnce)
     auto first = startTranslation(*translator, "一", ja, en);
     EXPECT_EQ(slot(0), "ja>en#1");
     EXPECT_EQ(slot(1), "-");
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(translator->property("hostedConfigurations").value<Translator::HostedConfigurations>(),
+              translator->hostedConfigurations());
     EXPECT_EQ(outcome(first), "pending"); // the host has prepared, the requester looks again in 0.1 s
     look();
     EXPECT_EQ(outcome(first), translated("一", en));
@@ -219,17 +237,9 @@ TEST_F(HostedTranslator, AFailedPairIsRetriedEvictedAndRetriedAgainAndEndsServed
 
 TEST_F(HostedTranslator, AnEvictedWorkerAnswersItsQueuedJobsAndTheSlotStaysWithTheNewPair)
 {
-    startHost();
-    auto ready = startPreparation(*translator, ja, en);
-    look();
-    ASSERT_EQ(outcome(ready), "done");
-
-    fake->translationGate().close();
-    auto inFlight = startTranslation(*translator, "1", ja, en);
-    auto queued = startTranslation(*translator, "2", ja, en);
     fake->failTranslationsOf("3");
-    auto failing = startTranslation(*translator, "3", ja, en);
-    testing_support::drainEvents();
+    const auto calls = holdJobs({"1", "2", "3"});
+    const auto &[inFlight, queued, failing] = std::tie(calls[0], calls[1], calls[2]);
     ASSERT_EQ(fake->translationGate().waiting(), 1);
 
     auto second = startPreparation(*translator, en, ja);
@@ -253,12 +263,7 @@ TEST_F(HostedTranslator, AnEvictedWorkerAnswersItsQueuedJobsAndTheSlotStaysWithT
 
 TEST_F(HostedTranslator, AnEvictedServiceThatEndsLateLeavesTheNewWorkerOfItsPairAlone)
 {
-    startHost();
-    auto ready = startPreparation(*translator, ja, en);
-    look();
-    ASSERT_EQ(outcome(ready), "done");
-    fake->translationGate().close();
-    auto held = startTranslation(*translator, "1", ja, en);
+    const auto held = holdJobs({"1"})[0];
     ASSERT_EQ(outcome(startPreparation(*translator, en, ja)), "pending");
     auto evicting = startPreparation(*translator, zh, en);
     ASSERT_EQ(slotPair(0), "zh-Hans>en");
@@ -318,13 +323,8 @@ TEST_F(HostedTranslator, ATranslationErrorFailsOnlyItsOwnJob)
 
 TEST_F(HostedTranslator, WhenTheHostGoesAwayQueuedJobsAreAnsweredAndTheSlotIsFreed)
 {
-    startHost();
-    auto ready = startPreparation(*translator, ja, en);
-    look();
-    ASSERT_EQ(outcome(ready), "done");
-    fake->translationGate().close();
-    auto inFlight = startTranslation(*translator, "1", ja, en);
-    auto queued = startTranslation(*translator, "2", ja, en);
+    const auto calls = holdJobs({"1", "2"});
+    const auto &[inFlight, queued] = std::tie(calls[0], calls[1]);
 
     host.reset();
     testing_support::drainEvents();
