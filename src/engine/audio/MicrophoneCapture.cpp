@@ -1,0 +1,110 @@
+#include "engine/audio/MicrophoneCapture.h"
+
+#include "engine/audio/AudioCaptureError.h"
+#include "engine/audio/QueueWork.h"
+#include "engine/log/AppLog.h"
+
+using platform::audio::AudioBufferPtr;
+
+MicrophoneCapture::MicrophoneCapture()
+    : MicrophoneCapture(platform::audio::InputDevice::makeDefault(), platform::audio::CapturePermissions::system())
+{
+}
+
+MicrophoneCapture::MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> engine,
+                                     std::shared_ptr<platform::audio::CapturePermissions> permissions)
+    : m_engine(std::move(engine)), m_permissions(std::move(permissions))
+{
+}
+
+MicrophoneCapture::~MicrophoneCapture()
+{
+    m_restartQueue.sync([this] {
+        removeObservers();
+        if (m_onBuffer)
+            teardown();
+    });
+}
+
+QCoro::Task<void> MicrophoneCapture::start(BufferCallback onBuffer)
+{
+    // Asked on every start: the answer can change between meetings.
+    const bool granted = co_await m_permissions->requestMicrophone();
+    if (!granted)
+        throw AudioCaptureError(AudioCaptureError::Code::microphoneDenied);
+    const auto done = runOnQueue(m_restartQueue, [this, onBuffer = std::move(onBuffer)] {
+        m_onBuffer = onBuffer;
+        try {
+            installTapAndStart();
+        } catch (...) {
+            m_onBuffer = nullptr;
+            throw;
+        }
+        observeConfigurationChanges();
+    });
+    co_await done;
+}
+
+QCoro::Task<void> MicrophoneCapture::stop()
+{
+    // On the restart queue, so that no restart runs meanwhile and none that runs later finds a callback. The
+    // device's removeTap guarantees that no buffer is being delivered once it returns.
+    const auto done = runOnQueue(m_restartQueue, [this] {
+        removeObservers();
+        teardown();
+    });
+    co_await done;
+}
+
+void MicrophoneCapture::installTapAndStart()
+{
+    if (!m_onBuffer)
+        return;
+    m_engine->removeTap();
+    const auto format = m_engine->inputFormat();
+    if (!format.isValid())
+        throw AudioCaptureError(AudioCaptureError::Code::noInput);
+    m_engine->installTap(bufferFrames, format, [callback = m_onBuffer](const AudioBufferPtr &buffer) {
+        callback(buffer);
+    });
+    m_engine->start();
+}
+
+void MicrophoneCapture::observeConfigurationChanges()
+{
+    m_observers.push_back(m_engine->addConfigurationObserver([this] { scheduleRestart(); }));
+}
+
+void MicrophoneCapture::scheduleRestart()
+{
+    // The observer is removed (and waited for) before this object goes away, and the queue runs what was posted
+    // before it is destroyed: `this` outlives the posted restart.
+    m_restartQueue.post([this] { restartIfNeeded(); });
+}
+
+void MicrophoneCapture::restartIfNeeded()
+{
+    if (!m_onBuffer || m_engine->isRunning())
+        return;
+    try {
+        installTapAndStart();
+    } catch (...) {
+        // No retry: the meeting goes on without the microphone until the next configuration change.
+        logError(QStringLiteral("audio"),
+                 QStringLiteral("microphone restart failed: ") + core::describe(std::current_exception()));
+    }
+}
+
+void MicrophoneCapture::removeObservers()
+{
+    for (int token : m_observers)
+        m_engine->removeConfigurationObserver(token);
+    m_observers.clear();
+}
+
+void MicrophoneCapture::teardown()
+{
+    m_onBuffer = nullptr;
+    m_engine->removeTap();
+    m_engine->stop();
+}

@@ -1,0 +1,100 @@
+#include "engine/audio/SystemAudioCapture.h"
+
+#include "engine/audio/AudioCaptureError.h"
+#include "engine/audio/QueueWork.h"
+
+#include <cstring>
+
+using platform::audio::AudioBuffer;
+using platform::audio::AudioBufferPtr;
+using platform::audio::SampleType;
+using platform::audio::SystemAudioSource;
+
+SystemAudioCapture::SystemAudioCapture()
+    : SystemAudioCapture(SystemAudioSource::makeDefault(), platform::audio::CapturePermissions::system())
+{
+}
+
+SystemAudioCapture::SystemAudioCapture(std::shared_ptr<SystemAudioSource> source,
+                                       std::shared_ptr<platform::audio::CapturePermissions> permissions)
+    : m_source(std::move(source)), m_permissions(std::move(permissions))
+{
+}
+
+SystemAudioCapture::~SystemAudioCapture()
+{
+    m_queue.sync([this] { stopRecording(); });
+}
+
+QCoro::Task<void> SystemAudioCapture::start(BufferCallback onBuffer)
+{
+    if (!m_permissions->screenCaptureAllowed()) {
+        // The user has to start again once they have allowed it.
+        m_permissions->requestScreenCapture();
+        throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
+    }
+    const auto done = runOnQueue(m_queue, [this, onBuffer = std::move(onBuffer)] {
+        if (!m_source->hasOutput())
+            throw AudioCaptureError(AudioCaptureError::Code::noInput);
+        m_onBuffer = onBuffer;
+        try {
+            m_source->startCapture(captureFormat(), m_queue,
+                                   [this](const SystemAudioSource::SampleBlock &block) { handleSampleBlock(block); });
+        } catch (...) {
+            // The callback stays until stop.
+            throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
+        }
+        m_recording = true;
+    });
+    co_await done;
+}
+
+QCoro::Task<void> SystemAudioCapture::stop()
+{
+    const auto done = runOnQueue(m_queue, [this] { stopRecording(); });
+    co_await done;
+}
+
+void SystemAudioCapture::stopRecording()
+{
+    // The source posts no block after stopCapture; the ones it posted before run after this and find no callback.
+    if (m_recording)
+        m_source->stopCapture();
+    m_recording = false;
+    m_onBuffer = nullptr;
+}
+
+void SystemAudioCapture::handleSampleBlock(const SystemAudioSource::SampleBlock &block)
+{
+    auto buffer = makePCMBuffer(block);
+    if (buffer && m_onBuffer)
+        m_onBuffer(buffer);
+}
+
+AudioBufferPtr SystemAudioCapture::makePCMBuffer(const SystemAudioSource::SampleBlock &block)
+{
+    const auto &format = block.format;
+    if (block.isHole || !format.isValid())
+        return nullptr;
+    const std::size_t sampleBytes = format.sampleType == SampleType::float32 ? sizeof(float) : sizeof(std::int16_t);
+    const std::size_t frameBytes = sampleBytes * format.channelCount;
+    const auto bytes = static_cast<std::size_t>(block.data.size());
+    if (bytes == 0 || bytes % frameBytes != 0)
+        return nullptr;
+    const int frames = static_cast<int>(bytes / frameBytes);
+    auto buffer = AudioBuffer::make(format, frames);
+    if (!buffer)
+        return nullptr;
+    const char *in = block.data.constData();
+    for (int f = 0; f < frames; ++f) {
+        for (int c = 0; c < format.channelCount; ++c) {
+            const char *sample = in + f * frameBytes + c * sampleBytes;
+            if (format.sampleType == SampleType::float32)
+                std::memcpy(buffer->floatChannelData(c) + f, sample, sizeof(float));
+            else
+                std::memcpy(buffer->int16ChannelData(c) + f, sample, sizeof(std::int16_t));
+        }
+    }
+    buffer->setFrameLength(frames);
+    return buffer;
+}

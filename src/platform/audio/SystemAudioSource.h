@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/audio/AudioFormat.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+namespace core {
+class SerialQueue;
+}
+
+namespace platform::audio {
+
+// The sound the computer itself plays, recorded as blocks of samples.
+//
+// The calls block while the sound server answers: make them off the main thread, one at a time.
+class SystemAudioSource {
+public:
+    // One block of samples as the server hands it over: interleaved, in `format`. A block may be unusable: no
+    // format (invalid), no data (`isHole`, a gap in the recording), or no whole frame.
+    struct SampleBlock {
+        AudioFormat format;
+        QByteArray data;
+        bool isHole = false;
+    };
+    using BlockHandler = std::function<void(const SampleBlock &block)>;
+
+    virtual ~SystemAudioSource() = default;
+
+    // Whether there is computer sound to record: the sound server answers and its default output has a monitor.
+    virtual bool hasOutput() = 0;
+    // Records the default output's sound in `format` and hands each block to `handler` on `queue`. Throws
+    // core::PlatformError when the recording cannot start.
+    virtual void startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler) = 0;
+    // Ends the recording: after it returns, no block is posted to the queue any more (blocks already posted still
+    // run). Never fails; without a recording it does nothing.
+    virtual void stopCapture() = 0;
+
+    // The system's sound output (PulseAudio).
+    static std::shared_ptr<SystemAudioSource> makeDefault();
+};
+
+} // namespace platform::audio

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/audio/AudioCapture.h"
+#include "platform/audio/AudioFormat.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace testing_support {
+
+// The receiving end of a capture in tests: counts the buffers, remembers their formats and loudest level, and
+// catches a callback that runs after the capture's stop has returned (call `markStopped` right then).
+class CaptureProbe {
+public:
+    CaptureProbe();
+
+    // The callback to start a capture with. It holds the probe's state, not the probe itself.
+    AudioCapture::BufferCallback callback() const;
+
+    void markStopped();
+    // Only then: whether a callback was running at that moment, and how many ran since.
+    bool wasRunningAtStop() const;
+    int callsAfterStop() const;
+
+    int buffers() const;
+    // Buffers since the last reset.
+    void resetCount();
+    std::vector<platform::audio::AudioFormat> formats() const;
+    float loudestLevel() const;
+    // Buffers whose level is above 0 since the last reset.
+    int nonSilentBuffers() const;
+
+private:
+    struct State {
+        std::atomic<int> running{0};
+        std::atomic<int> buffers{0};
+        std::atomic<int> nonSilent{0};
+        std::atomic<bool> stopped{false};
+        std::atomic<int> afterStop{0};
+        bool runningAtStop = false;
+        std::mutex mutex;
+        std::vector<platform::audio::AudioFormat> formats;
+        float loudest = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace testing_support
