@@ -20,6 +20,7 @@ AudioCapture::BufferCallback CaptureProbe::callback() const
             if (state->formats.empty() || state->formats.back() != buffer->format())
                 state->formats.push_back(buffer->format());
             state->loudest = std::max(state->loudest, level);
+            state->frameLengths.insert(buffer->frameLength());
         }
         if (level > 0)
             ++state->nonSilent;
@@ -59,6 +60,12 @@ std::vector<platform::audio::AudioFormat> CaptureProbe::formats() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->formats;
+}
+
+std::set<int> CaptureProbe::frameLengths() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->frameLengths;
 }
 
 float CaptureProbe::loudestLevel() const

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace testing_support {
@@ -28,6 +29,8 @@ public:
     // Buffers since the last reset.
     void resetCount();
     std::vector<platform::audio::AudioFormat> formats() const;
+    // The distinct frame lengths of the buffers.
+    std::set<int> frameLengths() const;
     float loudestLevel() const;
     // Buffers whose level is above 0 since the last reset.
     int nonSilentBuffers() const;
@@ -42,6 +45,7 @@ private:
         bool runningAtStop = false;
         std::mutex mutex;
         std::vector<platform::audio::AudioFormat> formats;
+        std::set<int> frameLengths;
         float loudest = 0;
     };
     std::shared_ptr<State> m_state;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/audio/AudioFormat.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace testing_support {
+
+// Drives the test sound server that scripts/services starts (null sink "virt" for the computer's sound, null
+// sink "micsink" whose monitor is remapped into the microphone source "virtmic") through pactl and paplay. The
+// microphone module is loaded again when this goes away, if a test unloaded it.
+class PulseAudioControl {
+public:
+    PulseAudioControl();
+    ~PulseAudioControl();
+
+    // pactl reaches a server.
+    bool isReachable();
+    // A source's format as the server reports it (its sample type aside); invalid when it does not exist.
+    platform::audio::AudioFormat sourceFormat(const QString &source);
+
+    // A WAV of synthetic speech, made once.
+    QString speechFile();
+    // Starts playing `file` into `sink`; the process ends when the file has been played.
+    QProcess *play(const QString &sink, const QString &file);
+    // Every playback started here has ended.
+    bool playbacksFinished() const;
+
+    // Unloads and reloads the module that makes the microphone source "virtmic".
+    bool unloadMicrophone();
+    bool loadMicrophone();
+
+private:
+    QString run(const QStringList &arguments, bool *ok = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_speech;
+    std::vector<std::unique_ptr<QProcess>> m_playbacks;
+    QString m_microphoneArguments; // while unloaded
+};
+
+} // namespace testing_support
