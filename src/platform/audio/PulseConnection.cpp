@@ -101,19 +101,28 @@ void PulseConnection::finish(pa_operation *operation)
     pa_operation_unref(operation);
 }
 
-std::optional<QByteArray> PulseConnection::defaultSourceName()
+std::optional<QByteArray> PulseConnection::serverName(const char *pa_server_info::*field)
 {
-    Reply<QByteArray> reply{this, {}};
+    struct NameReply {
+        PulseConnection *connection;
+        const char *pa_server_info::*field;
+        std::optional<QByteArray> value;
+    } reply{this, field, {}};
     finish(pa_context_get_server_info(
         m_context,
         [](pa_context *, const pa_server_info *info, void *data) {
-            auto *r = static_cast<Reply<QByteArray> *>(data);
-            if (info && info->default_source_name)
-                r->value = QByteArray(info->default_source_name);
+            auto *r = static_cast<NameReply *>(data);
+            if (info && info->*(r->field))
+                r->value = QByteArray(info->*(r->field));
             r->connection->signal();
         },
         &reply));
     return reply.value;
+}
+
+std::optional<QByteArray> PulseConnection::defaultSourceName()
+{
+    return serverName(&pa_server_info::default_source_name);
 }
 
 std::optional<PulseConnection::Source> PulseConnection::source(const QByteArray &name)
@@ -134,21 +143,12 @@ std::optional<PulseConnection::Source> PulseConnection::source(const QByteArray 
 
 std::optional<QByteArray> PulseConnection::defaultSinkMonitor()
 {
-    Reply<QByteArray> sink{this, {}};
-    finish(pa_context_get_server_info(
-        m_context,
-        [](pa_context *, const pa_server_info *info, void *data) {
-            auto *r = static_cast<Reply<QByteArray> *>(data);
-            if (info && info->default_sink_name)
-                r->value = QByteArray(info->default_sink_name);
-            r->connection->signal();
-        },
-        &sink));
-    if (!sink.value)
+    const auto sink = serverName(&pa_server_info::default_sink_name);
+    if (!sink)
         return std::nullopt;
     Reply<QByteArray> monitor{this, {}};
     finish(pa_context_get_sink_info_by_name(
-        m_context, sink.value->constData(),
+        m_context, sink->constData(),
         [](pa_context *, const pa_sink_info *info, int, void *data) {
             auto *r = static_cast<Reply<QByteArray> *>(data);
             if (info && info->monitor_source_name)

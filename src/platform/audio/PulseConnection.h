@@ -70,6 +70,8 @@ public:
 
 private:
     void dropContext();
+    // A name from the server's information (the default sink's or source's).
+    std::optional<QByteArray> serverName(const char *pa_server_info::*field);
     void applySubscription();
 
     QByteArray m_clientName;

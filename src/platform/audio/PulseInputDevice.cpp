@@ -93,11 +93,13 @@ int PulseInputDevice::addConfigurationObserver(std::function<void()> onChange)
     PulseConnection::Lock lock(m_connection);
     const int token = m_nextObserver++;
     m_observers.emplace(token, std::move(onChange));
-    if (m_observers.size() == 1 && m_connection.connect()) {
-        m_defaultSource = m_connection.defaultSourceName().value_or(QByteArray());
+    if (m_observers.size() == 1) {
+        // Applied now when connected, else with the next connection.
         m_connection.subscribe(static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
                                                                    PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
                                [this](pa_subscription_event_type_t type, std::uint32_t index) { onEvent(type, index); });
+        if (m_connection.connect())
+            m_defaultSource = m_connection.defaultSourceName().value_or(QByteArray());
     }
     return token;
 }

@@ -1,4 +1,5 @@
 // The captures against a real sound server: the one scripts/services starts (run through scripts/test).
+#include "engine/audio/AudioCaptureError.h"
 #include "engine/audio/MicrophoneCapture.h"
 #include "engine/audio/SystemAudioCapture.h"
 
@@ -36,6 +37,15 @@ protected:
         EXPECT_FALSE(probe.wasRunningAtStop());
     }
 
+    // Starts `capture`, plays the speech into `sink` until sound has come through, and stops.
+    void recordSpeech(AudioCapture &capture, CaptureProbe &probe, const QString &sink)
+    {
+        await(capture.start(probe.callback()));
+        pulse.play(sink, speech);
+        EXPECT_TRUE(soundArrives(probe));
+        stop(capture, probe);
+    }
+
     // Until `count` buffers with sound in them have arrived.
     static bool soundArrives(const CaptureProbe &probe, int count = 3)
     {
@@ -57,10 +67,7 @@ TEST_F(CaptureOnPulseAudioTest, ComputerSoundArrivesAsSixteenKilohertzMono)
 {
     SystemAudioCapture capture;
     CaptureProbe probe;
-    await(capture.start(probe.callback()));
-    pulse.play(QStringLiteral("virt"), speech);
-    EXPECT_TRUE(soundArrives(probe));
-    stop(capture, probe);
+    recordSpeech(capture, probe, QStringLiteral("virt"));
     EXPECT_EQ(probe.formats(), std::vector<AudioFormat>{AudioFormat::float32(16000, 1)});
     EXPECT_GT(probe.loudestLevel(), 0.2f);
 }
@@ -71,10 +78,7 @@ TEST_F(CaptureOnPulseAudioTest, MicrophoneSoundArrivesAsFloatAtTheSourcesOwnRate
     ASSERT_TRUE(expected.isValid()) << "no microphone source virtmic";
     MicrophoneCapture capture;
     CaptureProbe probe;
-    await(capture.start(probe.callback()));
-    pulse.play(QStringLiteral("micsink"), speech);
-    EXPECT_TRUE(soundArrives(probe));
-    stop(capture, probe);
+    recordSpeech(capture, probe, QStringLiteral("micsink"));
     EXPECT_EQ(probe.formats(), std::vector<AudioFormat>{expected});
     EXPECT_EQ(probe.frameLengths(), std::set<int>{MicrophoneCapture::bufferFrames});
 }
@@ -101,6 +105,27 @@ TEST_F(CaptureOnPulseAudioTest, ARemovedMicrophoneEndsDeliveryAndItsReturnRestar
     pulse.play(QStringLiteral("micsink"), speech);
     EXPECT_TRUE(soundArrives(probe));
     stop(capture, probe);
+}
+
+TEST_F(CaptureOnPulseAudioTest, WithoutASoundServerNeitherCaptureHasInput)
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/orvinta-test/native");
+    for (const bool microphone : {true, false}) {
+        std::unique_ptr<AudioCapture> capture;
+        if (microphone)
+            capture = std::make_unique<MicrophoneCapture>();
+        else
+            capture = std::make_unique<SystemAudioCapture>();
+        try {
+            await(capture->start(CaptureProbe().callback()));
+            ADD_FAILURE() << "started without a server";
+        } catch (const AudioCaptureError &e) {
+            EXPECT_EQ(e.code(), AudioCaptureError::Code::noInput);
+        }
+        await(capture->stop(), stopLimit);
+    }
+    qputenv("PULSE_SERVER", server);
 }
 
 TEST_F(CaptureOnPulseAudioTest, NoBufferArrivesOnceStopHasReturned)
