@@ -10,12 +10,12 @@ namespace ui {
 
 namespace {
 
-// The font has only filled glyphs, so an outlined symbol and its ".fill" form may share one.
+// Outlined symbols take the font's outlined glyphs where it has them, ".fill" symbols the filled ones.
 const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> entries{
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow_circle_down")},
-        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow_circle_down")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("download_for_offline")},
         {QStringLiteral("arrow.left.arrow.right"), QStringLiteral("swap_horiz")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
         {QStringLiteral("captions.bubble"), QStringLiteral("subtitles")},
@@ -80,6 +80,8 @@ QString Icons::fontFamily()
 
 QString Icons::glyph(const QString &symbol) const
 {
+    if (symbol.isEmpty())
+        return {}; // no symbol asked for (a label without one)
     const auto found = ligature(symbol);
     if (!found.isEmpty())
         return found;

@@ -4,8 +4,9 @@ import Orvinta
 
 // The style of the main action buttons: filled in the tint colour when `prominent`, otherwise bordered (a light
 // fill with a hairline outline). `capsule` gives the capsule border shape some callers ask for. The label is the
-// text, optionally after a symbol; `display` chooses icon only, text only or both. A disabled button keeps its
-// style and is dimmed.
+// text, optionally after a symbol; `display` chooses icon only, text only or both; a caller that pads its label
+// sets labelHorizontalPadding and labelVerticalPadding, which add to the style's own padding. A disabled button
+// keeps its style and is dimmed.
 T.Button {
     id: control
 
@@ -13,14 +14,16 @@ T.Button {
     property bool capsule: false
     property color tint: Theme.accent
     property string symbol: ""
+    property real labelHorizontalPadding: 0
+    property real labelVerticalPadding: 0
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
-    horizontalPadding: 12
-    verticalPadding: 5
+    horizontalPadding: 10 + labelHorizontalPadding
+    verticalPadding: 4 + labelVerticalPadding
     font.pixelSize: Theme.body
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
     opacity: enabled ? 1 : 0.45

@@ -43,7 +43,7 @@ QtObject {
     readonly property color separator: withAlpha(palette.windowText, dark ? 0.16 : 0.12)
 
     // The translucent surface behind cards, banners, bars and bubbles, with its hairline outline.
-    readonly property color surface: withAlpha(palette.window, dark ? 0.82 : 0.86)
+    readonly property color surface: withAlpha(palette.window, dark ? 0.88 : 0.9)
     readonly property color surfaceHighlight: withAlpha(palette.windowText, 0.06)
     readonly property color surfacePressed: withAlpha(palette.windowText, 0.12)
     readonly property color surfaceOutline: withAlpha(palette.windowText, 0.08)
