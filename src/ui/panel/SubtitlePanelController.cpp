@@ -10,9 +10,27 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
+
 const QUrl panelSource(QStringLiteral("qrc:/Orvinta/qml/panel/SubtitlePanel.qml"));
+
+// A rounded rectangle as a region, so that even without a compositor the panel shows its bubble's own shape.
+QRegion roundedRegion(const QRect &rect, int radius)
+{
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
+    const int d = 2 * radius;
+    QRegion region(rect.adjusted(radius, 0, -radius, 0));
+    region += rect.adjusted(0, radius, 0, -radius);
+    region += QRegion(QRect(rect.left(), rect.top(), d, d), QRegion::Ellipse);
+    region += QRegion(QRect(rect.right() + 1 - d, rect.top(), d, d), QRegion::Ellipse);
+    region += QRegion(QRect(rect.left(), rect.bottom() + 1 - d, d, d), QRegion::Ellipse);
+    region += QRegion(QRect(rect.right() + 1 - d, rect.bottom() + 1 - d, d, d), QRegion::Ellipse);
+    return region;
 }
+
+} // namespace
 
 SubtitlePanelController::SubtitlePanelController(QQmlEngine &engine, core::Settings &settings, core::Clock &clock,
                                                  QObject *parent)
@@ -54,12 +72,13 @@ void SubtitlePanelController::setVisible(bool visible)
         makePanel();
     if (!m_panel)
         return;
-    showOnAllWorkspaces(*m_panel);
     if (m_panel->isVisible()) {
         m_panel->raise(); // to the front again
         return;
     }
+    showOnAllWorkspaces(*m_panel); // read by the window manager when it takes the window on
     m_panel->show(); // mapped on top; the window takes no focus, so the active application stays active
+    showOnAllWorkspaces(*m_panel); // and asked again: a manager still busy with the last hide may have reset it
 }
 
 void SubtitlePanelController::makePanel()
@@ -81,9 +100,24 @@ void SubtitlePanelController::makePanel()
     format.setAlphaBufferSize(8);
     window->setFormat(format);
 
+    const auto bubble = window->metaObject()->property(window->metaObject()->indexOfProperty("bubbleRect"));
+    connect(window, bubble.notifySignal(), this,
+            metaObject()->method(metaObject()->indexOfSlot("updatePanelMask()")));
+
     const QScreen *screen = QGuiApplication::primaryScreen();
     window->setPosition(defaultPosition(screen ? std::optional(screen->availableGeometry()) : std::nullopt));
     // Last: a place remembered from an earlier run takes the default's place.
     m_autosave = std::make_unique<FrameAutosave>(*window, QString::fromLatin1(frameKey), m_settings, m_clock);
     m_panel = window;
+    updatePanelMask();
+}
+
+void SubtitlePanelController::updatePanelMask()
+{
+    if (!m_panel)
+        return;
+    const QRect bubble = m_panel->property("bubbleRect").toRectF().toAlignedRect();
+    // An empty mask would mean "no mask" (the whole panel): without a bubble one corner pixel is left.
+    m_panel->setMask(bubble.isEmpty() ? QRegion(0, 0, 1, 1)
+                                      : roundedRegion(bubble, qRound(m_panel->property("bubbleRadius").toReal())));
 }

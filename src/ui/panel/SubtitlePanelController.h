@@ -22,7 +22,8 @@ class Settings;
 // Owns the floating subtitle panel: a small frameless window above every other window, on every workspace,
 // that never takes the keyboard focus and is dragged by its background. The panel is made the first time it is
 // shown and then only shown and hidden, never closed, for the life of the controller; its place is remembered
-// under "FloatingSubtitles".
+// under "FloatingSubtitles". Only the subtitle bubble is drawn, and only the bubble takes the pointer: a click
+// anywhere else on the panel reaches the window below, as on a desktop that looks through transparent pixels.
 //
 // `content` is what the panel shows (a SubtitleOverlayModel fed with the meeting's lines). Like the meeting
 // session it stands for, it is handed to the panel when the panel is made; set it before the first show.
@@ -57,6 +58,9 @@ public:
 
 signals:
     void contentChanged();
+
+private slots:
+    void updatePanelMask();
 
 private:
     void makePanel();

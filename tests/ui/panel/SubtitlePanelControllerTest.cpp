@@ -144,3 +144,23 @@ TEST_F(SubtitlePanelControllerTest, thePanelShowsTheContentItWasMadeWith)
     EXPECT_TRUE(texts.contains(QStringLiteral("Good morning")));
     EXPECT_TRUE(texts.contains(QStringLiteral("おはよう")));
 }
+
+TEST_F(SubtitlePanelControllerTest, onlyTheBubbleTakesThePointer)
+{
+    auto controller = makeController();
+    controller->setVisible(true);
+    QQuickWindow *panel = controller->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->mask(), QRegion(0, 0, 1, 1)); // no line, no bubble
+
+    overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("おはよう"), QString(), false, false}});
+    testing_support::drainEvents();
+    const QRect bubble = panel->mask().boundingRect();
+    EXPECT_TRUE(panel->mask().contains(bubble.center()));
+    EXPECT_TRUE(panel->mask().contains(QPoint(bubble.center().x(), bubble.top())));
+    EXPECT_FALSE(panel->mask().contains(bubble.topLeft())); // the rounded corner lets the desktop through
+    EXPECT_GT(bubble.width(), 40);
+    EXPECT_LT(bubble.width(), 740);
+    EXPECT_NEAR(bubble.left(), 760 - (bubble.x() + bubble.width()), 1); // centred
+    EXPECT_EQ(bubble.bottom() + 1, 180 - 10); // 10 px above the panel's bottom edge
+}

@@ -3,12 +3,17 @@
 #include "ui/panel/SubtitleOverlayModel.h"
 
 #include "core/MemorySettings.h"
+#include "ui/panel/FrameAutosave.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "ui/support/QmlTestEngine.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
 #include <QScreen>
+#include <QStyleHints>
 
 #include <xcb/xcb.h>
 
@@ -55,6 +60,31 @@ std::vector<uint32_t> property(QWindow &window, const char *name)
 bool contains(const std::vector<uint32_t> &values, uint32_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Another application's window: plain red, counting the clicks it gets.
+class RedWindow : public QRasterWindow {
+public:
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::red); }
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+QStringList moveTo(const QPoint &point)
+{
+    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+void clickAt(const QPoint &point)
+{
+    xdotool(moveTo(point) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
 }
 
 class SubtitlePanelX11Test : public ::testing::Test {
@@ -116,4 +146,87 @@ TEST_F(SubtitlePanelX11Test, thePanelStandsAtItsDefaultPlaceOnThePrimaryScreen)
     std::free(reply);
     EXPECT_EQ(onScreen,
               SubtitlePanelController::defaultPosition(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
+{
+    RedWindow below;
+    below.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    below.show();
+    ASSERT_TRUE(testing_support::runUntil([&] { return below.isExposed(); }));
+
+    overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
+    controller.setVisible(true);
+    QQuickWindow *panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
+    testing_support::drainEvents();
+
+    const QRect bubble = panel->mask().boundingRect().translated(panel->position());
+    const QPoint besideBubble = panel->position() + QPoint(20, 20);
+    ASSERT_FALSE(bubble.contains(besideBubble));
+    ASSERT_TRUE(testing_support::runUntil([&] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(bubble.center()) != QColor(Qt::red) &&
+               screen.pixelColor(besideBubble) == QColor(Qt::red);
+    }, std::chrono::seconds(5))) << "the panel draws outside its bubble, or not at all";
+    // For a person to look at: the panel over another window, as the X server shows it.
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("panel-on-x11.png"));
+
+    clickAt(besideBubble);
+    EXPECT_TRUE(testing_support::runUntil([&] { return below.presses == 1; }, std::chrono::seconds(5)));
+    clickAt(bubble.center());
+    testing_support::drainEvents();
+    clickAt(besideBubble); // a second click below, so the one on the bubble has surely been delivered
+    ASSERT_TRUE(testing_support::runUntil([&] { return below.presses >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(below.presses, 2) << "a click on the bubble reached the window below";
+}
+
+TEST_F(SubtitlePanelX11Test, theUserDragsThePanelByItsBubbleAndThePlaceIsKept)
+{
+    overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
+    controller.setVisible(true);
+    QQuickWindow *panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
+    testing_support::drainEvents();
+
+    const QPoint start = panel->position();
+    const QPoint grip = start + panel->mask().boundingRect().center();
+    xdotool(moveTo(grip) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        xdotool(moveTo(grip + QPoint(-10 * step, -5 * step)));
+        testing_support::drainEvents();
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // It follows the pointer; a window manager takes over after the first few pixels of the drag.
+    const int slack = QGuiApplication::styleHints()->startDragDistance() + 2;
+    EXPECT_TRUE(testing_support::runUntil(
+        [&] {
+            const QPoint moved = panel->position() - start;
+            return moved.x() <= -100 + slack && moved.x() >= -100 && moved.y() <= -50 + slack && moved.y() >= -50;
+        },
+        std::chrono::seconds(5)))
+        << "the panel is at " << panel->x() << "," << panel->y();
+
+    clock.advance(FrameAutosave::saveDelay);
+    const auto saved = FrameAutosave::decode(settings.value(SubtitlePanelController::frameKey));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->topLeft(), panel->position());
+}
+
+TEST_F(SubtitlePanelX11Test, showingThePanelLeavesTheFocusWhereItWas)
+{
+    RedWindow active;
+    active.resize(300, 200);
+    active.show();
+    active.requestActivate();
+    ASSERT_TRUE(testing_support::runUntil([&] { return QGuiApplication::focusWindow() == &active; }));
+
+    controller.setVisible(true);
+    QQuickWindow *panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
+    testing_support::drainEvents();
+    EXPECT_EQ(QGuiApplication::focusWindow(), &active);
 }

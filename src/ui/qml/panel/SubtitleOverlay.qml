@@ -12,8 +12,13 @@ Item {
     // Without a model the overlay shows what an empty meeting shows: nothing.
     readonly property SubtitleOverlayModel shown: model ? model : nothing
     readonly property bool hasBubble: shown.hasBubble
+    // Where the bubble is drawn (empty while nothing is): the only part of the overlay that takes the pointer.
+    readonly property rect bubbleRect: hasBubble || bubble.visible
+                                       ? Qt.rect(bubble.x, bubble.y, bubble.width, bubble.height)
+                                       : Qt.rect(0, 0, 0, 0)
     readonly property real horizontalPadding: 26
     readonly property real verticalPadding: 16
+    readonly property real bubbleRadius: 24
 
     SubtitleOverlayModel {
         id: nothing
@@ -55,7 +60,7 @@ Item {
         GlassSurface {
             anchors.fill: parent
             shape: GlassSurface.RoundedRectangle
-            cornerRadius: 24
+            cornerRadius: root.bubbleRadius
         }
 
         Column {

@@ -3,11 +3,14 @@ import QtQuick.Window
 import Orvinta
 
 // The floating subtitle panel (made by SubtitlePanelController): frameless, transparent, above other windows,
-// never taking the focus, dragged by any point of it.
+// never taking the focus, dragged by its bubble; only the bubble is drawn and takes the pointer.
 Window {
     id: panel
 
     property SubtitleOverlayModel content
+    // The bubble's place and corner radius in the panel; the controller lets the pointer through everywhere else.
+    readonly property rect bubbleRect: overlay.bubbleRect
+    readonly property real bubbleRadius: overlay.bubbleRadius
 
     width: 760
     height: 180
@@ -21,27 +24,38 @@ Window {
     title: qsTranslate("Orvinta", "Floating Subtitles")
 
     SubtitleOverlay {
+        id: overlay
         anchors.fill: parent
         model: panel.content
     }
 
+    // Dragging the panel: once the pointer has moved a little with the button down, the window manager moves the
+    // window (a plain click starts nothing); without a window manager that can, the panel follows the pointer.
     MouseArea {
         anchors.fill: parent
 
-        // Without a window manager that moves windows for us, the panel follows the pointer itself.
-        property bool movesByItself: false
         property point pressedAt
+        property bool armed: false
+        property bool movesByItself: false
 
         onPressed: (mouse) => {
-            movesByItself = !panel.startSystemMove()
             pressedAt = Qt.point(mouse.x, mouse.y)
+            armed = true
         }
         onPositionChanged: (mouse) => {
-            if (!movesByItself)
-                return
-            panel.x += mouse.x - pressedAt.x
-            panel.y += mouse.y - pressedAt.y
+            if (armed && !movesByItself
+                    && Math.hypot(mouse.x - pressedAt.x, mouse.y - pressedAt.y) >= Qt.styleHints.startDragDistance) {
+                armed = false
+                movesByItself = !panel.startSystemMove()
+            }
+            if (movesByItself) {
+                panel.x += mouse.x - pressedAt.x
+                panel.y += mouse.y - pressedAt.y
+            }
         }
-        onReleased: movesByItself = false
+        onReleased: {
+            armed = false
+            movesByItself = false
+        }
     }
 }
