@@ -96,6 +96,25 @@ protected:
         controller.setContent(&overlay);
     }
 
+    // Shows the panel and waits until the X server shows it; null (with a failure) when it does not.
+    QQuickWindow *showPanel()
+    {
+        controller.setVisible(true);
+        QQuickWindow *panel = controller.panel();
+        EXPECT_NE(panel, nullptr);
+        if (!panel || !testing_support::runUntil([&] { return panel->isExposed(); })) {
+            ADD_FAILURE() << "the panel is not on screen";
+            return nullptr;
+        }
+        testing_support::drainEvents();
+        return panel;
+    }
+
+    void showALine()
+    {
+        overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
+    }
+
     std::unique_ptr<QQmlEngine> engine = testing_support::makeQmlEngine();
     core::MemorySettings settings;
     testing_support::ManualClock clock;
@@ -107,10 +126,8 @@ protected:
 
 TEST_F(SubtitlePanelX11Test, thePanelIsOnEveryWorkspaceAboveOtherWindowsAndRefusesTheFocus)
 {
-    controller.setVisible(true);
-    QQuickWindow *panel = controller.panel();
+    QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
 
     EXPECT_EQ(property(*panel, "_NET_WM_DESKTOP"), std::vector<uint32_t>{0xFFFFFFFF});
     EXPECT_TRUE(contains(property(*panel, "_NET_WM_STATE"), atom("_NET_WM_STATE_ABOVE")));
@@ -131,10 +148,8 @@ TEST_F(SubtitlePanelX11Test, thePanelIsOnEveryWorkspaceAboveOtherWindowsAndRefus
 
 TEST_F(SubtitlePanelX11Test, thePanelStandsAtItsDefaultPlaceOnThePrimaryScreen)
 {
-    controller.setVisible(true);
-    QQuickWindow *panel = controller.panel();
+    QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
 
     auto *reply = xcb_translate_coordinates_reply(
         connection(),
@@ -155,12 +170,9 @@ TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
     below.show();
     ASSERT_TRUE(testing_support::runUntil([&] { return below.isExposed(); }));
 
-    overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
-    controller.setVisible(true);
-    QQuickWindow *panel = controller.panel();
+    showALine();
+    QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
-    testing_support::drainEvents();
 
     const QRect bubble = panel->mask().boundingRect().translated(panel->position());
     const QPoint besideBubble = panel->position() + QPoint(20, 20);
@@ -184,12 +196,9 @@ TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
 
 TEST_F(SubtitlePanelX11Test, theUserDragsThePanelByItsBubbleAndThePlaceIsKept)
 {
-    overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
-    controller.setVisible(true);
-    QQuickWindow *panel = controller.panel();
+    showALine();
+    QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
-    testing_support::drainEvents();
 
     const QPoint start = panel->position();
     const QPoint grip = start + panel->mask().boundingRect().center();
@@ -223,10 +232,7 @@ TEST_F(SubtitlePanelX11Test, showingThePanelLeavesTheFocusWhereItWas)
     active.requestActivate();
     ASSERT_TRUE(testing_support::runUntil([&] { return QGuiApplication::focusWindow() == &active; }));
 
-    controller.setVisible(true);
-    QQuickWindow *panel = controller.panel();
+    QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(testing_support::runUntil([&] { return panel->isExposed(); }));
-    testing_support::drainEvents();
     EXPECT_EQ(QGuiApplication::focusWindow(), &active);
 }
