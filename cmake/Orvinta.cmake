@@ -23,10 +23,11 @@ function(orvinta_add_subdirectories)
   endforeach()
 endfunction()
 
-# orvinta_test(<name> <sources...> [LABELS l...] [RESOURCE_LOCK r...]): a GoogleTest program whose tests ctest
-# discovers one by one. The program's main (tests/support/TestMain.cpp) makes the Qt application object.
+# orvinta_test(<name> <sources...> [LABELS l...] [RESOURCE_LOCK r...] [ENVIRONMENT VAR=value...]): a GoogleTest
+# program whose tests ctest discovers one by one. The program's main (tests/support/TestMain.cpp) makes the Qt
+# application object.
 function(orvinta_test name)
-  cmake_parse_arguments(T "" "" "LABELS;RESOURCE_LOCK;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABELS;RESOURCE_LOCK;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE orvinta_test_support orvinta_test_main GTest::gtest GTest::gmock ${T_LIBS})
   set(props "")
@@ -35,6 +36,9 @@ function(orvinta_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${props})
 endfunction()

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/QuitSignals.h"
+#include "ui/i18n/Translations.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
+    ui::installTranslations(application);
     QuitSignals quitSignals;
     OrvintaApp app;
 

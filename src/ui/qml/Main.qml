@@ -4,7 +4,7 @@ import QtQuick.Window
 Window {
     id: window
     objectName: "main"
-    title: qsTr("Orvinta")
+    title: qsTranslate("Orvinta", "Orvinta")
     width: 460
     height: 660
     minimumWidth: 400

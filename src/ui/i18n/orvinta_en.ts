@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>Orvinta</name>
+    <message>
+        <source>Show Log File in Finder</source>
+        <translation>Show Log File in File Manager</translation>
+    </message>
+    <message>
+        <source>Microphone access is off. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
+        <translation>Microphone access is off. Allow it in your desktop&apos;s privacy settings and check that the microphone is not muted in the sound settings.</translation>
+    </message>
+    <message>
+        <source>Capturing system audio needs permission. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Screen &amp; System Audio Recording, then start again.</source>
+        <translation>Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the output device can be recorded, then start again.</translation>
+    </message>
+    <message>
+        <source>Speech recognition is not allowed. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Speech Recognition.</source>
+        <translation>Speech recognition is not allowed. Check that the speech model files are installed and can be read, then start again.</translation>
+    </message>
+    <message>
+        <source>%1 speech is recognized on Apple&apos;s servers, because this device could not install the on-device model.</source>
+        <translation>%1 speech is recognized on a remote server, because this device could not install the on-device model.</translation>
+    </message>
+    <message>
+        <source>%1 speech is recognized on Apple&apos;s servers. Add the language under System Settings &gt; Keyboard &gt; Dictation, or update to macOS 26, to keep it on this device.</source>
+        <translation>%1 speech is recognized on a remote server. Install the on-device speech model for the language to keep it on this device.</translation>
+    </message>
+    <message>
+        <source>Orvinta uses Apple&apos;s on-device models, so meeting audio never leaves this device. These languages need a one-time download.</source>
+        <translation>Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time download.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QWindow;
+
+namespace core {
+class Settings;
+}
+
+// Keeps a window's frame in the settings under a name as the user leaves it, and puts the window back there when
+// the autosave is attached on a later run. Only the place is restored; the size stays the window's own.
+// A move is saved once the window has stood still for a moment (a drag moves it many times a second), and at
+// the latest when the autosave goes away.
+class FrameAutosave : public QObject {
+    Q_OBJECT
+public:
+    static constexpr core::Duration saveDelay = std::chrono::milliseconds(400);
+
+    // Restores the frame saved under `key` (when there is one and it is still on a screen) and then follows the
+    // window's moves.
+    FrameAutosave(QWindow &window, QString key, core::Settings &settings, core::Clock &clock,
+                  QObject *parent = nullptr);
+    ~FrameAutosave() override;
+
+    // Saves a move that is still waiting.
+    void flush();
+
+    static QJsonValue encode(const QRect &frame);
+    // The frame stored in `value`; nothing when it is missing or not a frame.
+    static std::optional<QRect> decode(const QJsonValue &value);
+
+private:
+    void restore();
+    void windowMoved();
+    void save();
+
+    QPointer<QWindow> m_window;
+    QString m_key;
+    core::Settings &m_settings;
+    core::Clock &m_clock;
+    std::optional<core::Clock::TimerId> m_pendingSave;
+};

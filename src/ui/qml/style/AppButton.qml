@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvinta
+
+// The style of the main action buttons: filled in the tint colour when `prominent`, otherwise bordered (a light
+// fill with a hairline outline). `capsule` gives the capsule border shape some callers ask for. The label is the
+// text, optionally after a symbol; `display` chooses icon only, text only or both; a caller that pads its label
+// sets labelHorizontalPadding and labelVerticalPadding, which add to the style's own padding. A disabled button
+// keeps its style and is dimmed.
+T.Button {
+    id: control
+
+    property bool prominent: false
+    property bool capsule: false
+    property color tint: Theme.accent
+    property string symbol: ""
+    property real labelHorizontalPadding: 0
+    property real labelVerticalPadding: 0
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    horizontalPadding: 10 + labelHorizontalPadding
+    verticalPadding: 4 + labelVerticalPadding
+    font.pixelSize: Theme.body
+    display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
+    opacity: enabled ? 1 : 0.45
+    Accessible.name: text
+
+    readonly property color labelColor: prominent ? "white" : Theme.primaryText
+
+    contentItem: ButtonLabel {
+        symbol: control.symbol
+        text: control.text
+        display: control.display
+        font: control.font
+        color: control.labelColor
+    }
+
+    background: Rectangle {
+        implicitHeight: 22
+        radius: control.capsule ? height / 2 : 6
+        antialiasing: true
+        color: {
+            const base = control.prominent ? control.tint : Theme.buttonFill
+            return control.down ? Qt.darker(base, control.prominent ? 1.15 : 1.6)
+                                : control.hovered ? Qt.lighter(base, 1.06) : base
+        }
+        border.width: control.prominent ? 0 : 0.5
+        border.color: Theme.separator
+    }
+}

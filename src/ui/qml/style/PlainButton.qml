@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvinta
+
+// The plain button style: the label alone, without fill or border, in `color` (the secondary text colour unless
+// the caller chooses another). Used for icon-only dismiss buttons, "Check Again", the swap button and the like.
+T.Button {
+    id: control
+
+    property string symbol: ""
+    property color color: Theme.secondaryText
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    padding: 2
+    font.pixelSize: Theme.body
+    display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
+    opacity: enabled ? (down ? 0.6 : 1) : 0.45
+    Accessible.name: text
+
+    contentItem: ButtonLabel {
+        symbol: control.symbol
+        text: control.text
+        display: control.display
+        font: control.font
+        color: control.color
+    }
+}

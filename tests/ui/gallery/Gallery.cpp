@@ -1,0 +1,91 @@
+#include "Gallery.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQuickView>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace gallery {
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+// An image counts as drawn when it holds more than one colour.
+bool drawsSomething(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+} // namespace
+
+Gallery::Gallery(QQmlEngine &engine, const QString &folder) : m_engine(engine), m_folder(folder)
+{
+    m_folder.mkpath(QStringLiteral("."));
+}
+
+void Gallery::render(const QString &name, const QUrl &source, const QVariantMap &properties, bool bothPalettes)
+{
+    renderOnce(name, source, properties);
+    if (!bothPalettes)
+        return;
+    const QPalette light = QGuiApplication::palette();
+    QGuiApplication::setPalette(darkPalette());
+    renderOnce(name + QStringLiteral("-dark"), source, properties);
+    QGuiApplication::setPalette(light);
+}
+
+void Gallery::renderOnce(const QString &name, const QUrl &source, const QVariantMap &properties)
+{
+    QQuickView view(&m_engine, nullptr);
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setColor(Qt::transparent);
+    view.setInitialProperties(properties);
+    view.setSource(source);
+    if (view.status() != QQuickView::Ready || !view.rootObject()) {
+        for (const auto &error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        m_failures << name;
+        return;
+    }
+    view.show();
+    save(name, view);
+}
+
+void Gallery::save(const QString &name, QQuickWindow &window)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window.grabWindow();
+    const QString path = m_folder.filePath(name + QStringLiteral(".png"));
+    if (!drawsSomething(image) || !image.save(path)) {
+        std::fprintf(stderr, "%s: nothing drawn or not written\n", qPrintable(name));
+        m_failures << name;
+        return;
+    }
+    ++m_written;
+    std::printf("%s\n", qPrintable(path));
+}
+
+} // namespace gallery

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace gallery {
+
+class Gallery;
+
+// Each area of the application adds its scenes here.
+void addStyleScenes(Gallery &gallery);
+void addPanelScenes(Gallery &gallery);
+
+} // namespace gallery

@@ -1,0 +1,85 @@
+#include "ui/i18n/Translations.h"
+
+#include "ui/support/QmlTestEngine.h"
+
+#include <QCoreApplication>
+#include <QJSValue>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Translations : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::installTranslations(*QCoreApplication::instance()); }
+
+    static QString text(const char *key) { return QCoreApplication::translate(ui::textContext, key); }
+};
+
+struct Rewrite {
+    const char *key;
+    const char *linux;
+};
+
+// The texts whose English names the other system's places, and what a Linux user reads instead.
+const Rewrite rewrites[] = {
+    {"Show Log File in Finder", "Show Log File in File Manager"},
+    {"Microphone access is off. Allow it in System Settings > Privacy & Security > Microphone.",
+     "Microphone access is off. Allow it in your desktop's privacy settings and check that the microphone is not "
+     "muted in the sound settings."},
+    {"Capturing system audio needs permission. Allow Orvinta in System Settings > Privacy & Security > Screen & "
+     "System Audio Recording, then start again.",
+     "Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the "
+     "output device can be recorded, then start again."},
+    {"Speech recognition is not allowed. Allow Orvinta in System Settings > Privacy & Security > Speech "
+     "Recognition.",
+     "Speech recognition is not allowed. Check that the speech model files are installed and can be read, then "
+     "start again."},
+    {"%1 speech is recognized on Apple's servers, because this device could not install the on-device model.",
+     "%1 speech is recognized on a remote server, because this device could not install the on-device model."},
+    {"%1 speech is recognized on Apple's servers. Add the language under System Settings > Keyboard > Dictation, "
+     "or update to macOS 26, to keep it on this device.",
+     "%1 speech is recognized on a remote server. Install the on-device speech model for the language to keep it "
+     "on this device."},
+    {"Orvinta uses Apple's on-device models, so meeting audio never leaves this device. These languages need a "
+     "one-time download.",
+     "Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time "
+     "download."},
+};
+
+} // namespace
+
+TEST_F(Translations, linuxEnglishRewritesTheTextsThatNameAnotherSystem)
+{
+    for (const auto &rewrite : rewrites) {
+        const auto shown = text(rewrite.key);
+        EXPECT_EQ(shown, QString::fromUtf8(rewrite.linux)) << rewrite.key;
+        for (const char *foreign : {"Finder", "macOS", "Apple", "System Settings", "Dictation"})
+            EXPECT_FALSE(shown.contains(QLatin1String(foreign))) << rewrite.key;
+    }
+}
+
+TEST_F(Translations, anyOtherTextShowsItsKey)
+{
+    EXPECT_EQ(text("History"), QStringLiteral("History"));
+    EXPECT_EQ(text("Version %1 is available."), QStringLiteral("Version %1 is available."));
+    // The same words under another context are not this application's texts.
+    EXPECT_EQ(QCoreApplication::translate("RootView", "Show Log File in Finder"),
+              QStringLiteral("Show Log File in Finder"));
+}
+
+TEST_F(Translations, theValueIsFilledInAfterTheLookup)
+{
+    EXPECT_EQ(text("%1 speech is recognized on Apple's servers, because this device could not install the "
+                   "on-device model.")
+                  .arg(QStringLiteral("Japanese, Chinese")),
+              QStringLiteral("Japanese, Chinese speech is recognized on a remote server, because this device could "
+                             "not install the on-device model."));
+}
+
+TEST_F(Translations, viewsLookUpTheSameTableThroughQsTranslate)
+{
+    auto engine = testing_support::makeQmlEngine();
+    const auto shown = engine->evaluate(QStringLiteral(R"(qsTranslate("Orvinta", "Show Log File in Finder"))"));
+    EXPECT_EQ(shown.toString(), QStringLiteral("Show Log File in File Manager"));
+}
