@@ -29,6 +29,8 @@ grep -q 'lastRunEndedCleanly=true' "$XDG_CONFIG_HOME/Orvinta/settings.ini" || fa
 
 launch 2
 grep -q 'previous run ended unexpectedly' "$log" && fail "warning after a clean quit"
+# The launch has read the flag once it stored false; only then is a SIGKILL an unclean end of a started run.
+for _ in $(seq 200); do grep -q 'lastRunEndedCleanly=false' "$XDG_CONFIG_HOME/Orvinta/settings.ini" && break; sleep 0.05; done
 kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
 
 launch 3
