@@ -1,7 +1,7 @@
 #include "platform/speech/PocketsphinxDecoder.h"
 
 #include "platform/speech/DecodingJob.h"
-#include "platform/speech/SpeechAudioConverter.h"
+#include "platform/speech/EngineAudioFormat.h"
 #include "platform/speech/SpeechEngineError.h"
 
 #include <pocketsphinx.h>
@@ -78,7 +78,7 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
         const auto buffer = job.audio().nextBlocking();
         if (!buffer || job.isCancelled())
             break;
-        if (!((*buffer)->format() == SpeechAudioConverter::targetFormat()))
+        if (!((*buffer)->format() == engineAudioFormat()))
             continue;
         if (ps_process_raw(m_decoder, (*buffer)->int16ChannelData(0), (*buffer)->frameLength(), FALSE, FALSE) < 0) {
             ps_end_utt(m_decoder);

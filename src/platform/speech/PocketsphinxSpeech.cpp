@@ -3,7 +3,7 @@
 #include "platform/speech/PocketsphinxAnalyzer.h"
 #include "platform/speech/PocketsphinxModel.h"
 #include "platform/speech/PocketsphinxRecognizer.h"
-#include "platform/speech/SpeechAudioConverter.h"
+#include "platform/speech/EngineAudioFormat.h"
 #include "platform/speech/SpeechEngineError.h"
 
 namespace platform::speech {
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<audio::AudioFormat>> PocketsphinxSpeech::bestAvailable
 {
     if (statusOf(module->locale()) == AssetStatus::unsupported)
         co_return std::nullopt;
-    co_return SpeechAudioConverter::targetFormat();
+    co_return engineAudioFormat();
 }
 
 std::shared_ptr<Analyzer> PocketsphinxSpeech::makeAnalyzer(std::shared_ptr<TranscriberModule> module)

@@ -2,14 +2,15 @@
 
 #include "core/AsyncStream.h"
 #include "platform/audio/AudioBuffer.h"
-#include "platform/speech/SpeechAudioConverter.h"
+#include "platform/audio/Resampler.h"
 
+#include <memory>
 #include <mutex>
 
 namespace platform::speech {
 
-// The audio of one recognition: buffers of any format go in and come out as 16 kHz mono 16-bit audio, the
-// recognizer's own format, on `audio()`, which the recognizer reads. `endAudio` says that no more will come.
+// The audio of one recognition: buffers of any format go in and come out in the engine's format (16 kHz mono
+// 16-bit) on `audio()`, which the recognizer reads. `endAudio` says that no more will come.
 class RecognitionRequest {
 public:
     struct Options {
@@ -31,9 +32,11 @@ public:
     const core::AsyncStream<audio::AudioBufferPtr> &audio() const { return m_audio; }
 
 private:
+    audio::AudioBufferPtr convert(const audio::AudioBufferPtr &buffer);
+
     Options m_options;
     std::mutex m_converterMutex;
-    SpeechAudioConverter m_converter;
+    std::unique_ptr<audio::Resampler> m_converter; // for the format of the last buffer
     core::AsyncStream<audio::AudioBufferPtr> m_audio;
 };
 
