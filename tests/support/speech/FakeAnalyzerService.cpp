@@ -6,9 +6,9 @@ using platform::speech::AssetStatus;
 
 QCoro::Task<void> FakeAnalyzer::start(core::AsyncStream<platform::audio::AudioBufferPtr> input)
 {
+    m_input = std::move(input);
     if (m_startError)
         std::rethrow_exception(m_startError);
-    m_input = std::move(input);
     co_return;
 }
 

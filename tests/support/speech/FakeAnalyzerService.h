@@ -29,7 +29,7 @@ public:
 
     const std::shared_ptr<platform::speech::TranscriberModule> &module() const { return m_module; }
     bool isStarted() const { return m_input.has_value(); }
-    // The input the analyzer was started on.
+    // The input the analyzer was started on (also by a start that failed).
     const core::AsyncStream<platform::audio::AudioBufferPtr> &input() const { return *m_input; }
     // Takes what is waiting in the input now.
     std::vector<platform::audio::AudioBufferPtr> takeInput();
