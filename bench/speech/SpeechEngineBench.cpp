@@ -1,0 +1,135 @@
+// The speech engine's speed on speech made by espeak-ng:
+// - RealTimeFactor: decoding time of a spoken paragraph of about 24 s through the analyzer, divided by its length
+//   (the model is loaded before the clock starts);
+// - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from
+//   the last buffer of an utterance to its final result.
+#include "core/MemorySettings.h"
+#include "platform/speech/PocketsphinxSpeech.h"
+#include "platform/speech/RecognitionRequest.h"
+
+#include "support/EventLoop.h"
+#include "support/speech/SpokenAudio.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+using namespace platform::speech;
+using platform::audio::AudioFormat;
+using testing_support::SpokenAudio;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const SpokenAudio &paragraph()
+{
+    static const SpokenAudio audio = SpokenAudio::make(
+        QStringLiteral("Every morning the team meets for a short call to plan the day. Each person says what they finished "
+                       "yesterday, what they will work on today, and whether anything is blocking them. The meeting "
+                       "rarely takes more than fifteen minutes, and afterwards everyone returns to their own tasks. When a "
+                       "problem needs more discussion, two or three people stay on the call and solve it together, so "
+                       "that nobody else has to wait for an answer longer than necessary."),
+        16000);
+    return audio;
+}
+
+const SpokenAudio &utterance()
+{
+    static const SpokenAudio audio = SpokenAudio::make(QStringLiteral("Let us move the review to Thursday afternoon."), 16000);
+    return audio;
+}
+
+void RealTimeFactor(benchmark::State &state)
+{
+    PocketsphinxSpeech speech;
+    const auto buffers = paragraph().buffers(AudioFormat::int16(16000, 1), 1600);
+    double decoded = 0;
+    for (auto _ : state) {
+        auto module = std::make_shared<TranscriberModule>(QStringLiteral("en-US"), TranscriberModule::ReportingOptions{true, true});
+        auto analyzer = speech.makeAnalyzer(module);
+        core::AsyncStream<platform::audio::AudioBufferPtr> input;
+        testing_support::await(analyzer->start(input));
+        const auto began = SteadyClock::now();
+        for (const auto &buffer : buffers)
+            input.yield(buffer);
+        input.finish();
+        testing_support::await(analyzer->finalizeAndFinishThroughEndOfInput(), std::chrono::minutes(5));
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - began).count();
+        state.SetIterationTime(seconds);
+        decoded += seconds;
+    }
+    state.counters["audio_s"] = paragraph().duration();
+    state.counters["rtf"] = decoded / state.iterations() / paragraph().duration();
+}
+
+// Feeds the utterance and then silence at capture pace into a new task of `recognizer`; the seconds from the last
+// speech buffer to the final result, or none when no final result came.
+std::optional<double> finalDelay(Recognizer &recognizer)
+{
+    const auto speechBuffers = utterance().buffers(AudioFormat::int16(16000, 1), 1600);
+    auto request = std::make_shared<RecognitionRequest>(RecognitionRequest::Options{});
+    std::atomic<bool> final = false;
+    std::atomic<SteadyClock::rep> finalAt = 0;
+    const auto task = recognizer.recognitionTask(request, [&](auto result, auto) {
+        if (result && result->isFinal && !final.exchange(true))
+            finalAt = SteadyClock::now().time_since_epoch().count();
+    });
+    auto next = SteadyClock::now();
+    const auto feed = [&](const platform::audio::AudioBufferPtr &buffer) {
+        std::this_thread::sleep_until(next);
+        request->append(buffer);
+        next += std::chrono::milliseconds(100);
+    };
+    for (const auto &buffer : speechBuffers)
+        feed(buffer);
+    const auto spoken = next - std::chrono::milliseconds(100);
+    auto silence = platform::audio::AudioBuffer::make(AudioFormat::int16(16000, 1), 1600);
+    silence->setFrameLength(1600);
+    for (int i = 0; i < 50 && !final; ++i)
+        feed(silence);
+    task->cancel();
+    request->endAudio();
+    if (!final)
+        return std::nullopt;
+    return std::chrono::duration<double>(SteadyClock::time_point(SteadyClock::duration(finalAt.load())) - spoken).count();
+}
+
+void FinalDelay(benchmark::State &state)
+{
+    PocketsphinxSpeech speech;
+    const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
+    finalDelay(*recognizer); // loads the model
+    double total = 0;
+    int missed = 0;
+    for (auto _ : state) {
+        const auto delay = finalDelay(*recognizer);
+        state.SetIterationTime(delay.value_or(0));
+        total += delay.value_or(0);
+        missed += delay ? 0 : 1;
+    }
+    state.counters["delay_s"] = total / std::max<int>(1, state.iterations() - missed);
+    state.counters["missed"] = missed;
+}
+
+} // namespace
+
+BENCHMARK(RealTimeFactor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FinalDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    core::MemorySettings settings;
+    core::Settings::setStandard(&settings);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    core::Settings::setStandard(nullptr);
+    return 0;
+}

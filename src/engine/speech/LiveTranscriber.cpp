@@ -1,0 +1,94 @@
+#include "engine/speech/LiveTranscriber.h"
+
+#include "core/Settings.h"
+#include "engine/speech/AnalyzerTranscriber.h"
+#include "engine/speech/LegacyTranscriber.h"
+
+#include <QCoreApplication>
+
+QString LiveTranscriber::TranscriberError::description() const
+{
+    return QStringLiteral("%1(\"%2\")")
+        .arg(m_kind == Kind::unsupported ? QStringLiteral("unsupported") : QStringLiteral("assetsMissing"), m_languageName);
+}
+
+QString LiveTranscriber::TranscriberError::localizedDescription() const
+{
+    if (m_kind == Kind::unsupported)
+        return QCoreApplication::translate("LiveTranscriber", "Speech recognition for %1 is not supported on this device.").arg(m_languageName);
+    return QCoreApplication::translate("LiveTranscriber", "The speech model for %1 is not installed yet.").arg(m_languageName);
+}
+
+LiveTranscriber::LiveTranscriber(AppLanguage language, SpeechEnvironment environment)
+    : m_language(language), m_environment(environment)
+{
+}
+
+LiveTranscriber::~LiveTranscriber() = default;
+
+QCoro::Task<bool> LiveTranscriber::prefersAnalyzer(AppLanguage language, SpeechEnvironment environment)
+{
+    if (core::Settings::standard().boolValue(QStringLiteral("forceLegacySpeech")).value_or(false))
+        co_return false;
+    if (!environment.capabilities.speechAnalyzer)
+        co_return false;
+    co_return co_await AnalyzerTranscriber::makeTranscriber(language, environment) != nullptr;
+}
+
+QCoro::Task<LiveTranscriber::Stream> LiveTranscriber::start()
+{
+    if (!m_environment.capabilities.speechAnalyzer) {
+        if (LegacyTranscriber::isAvailable(m_language, m_environment))
+            co_return co_await startLegacy();
+        throw TranscriberError::unsupported(m_language.displayName());
+    }
+    if (co_await prefersAnalyzer(m_language, m_environment)) {
+        // An analyzer that fails to start is not replaced by the classic recognizer: its error goes on.
+        auto analyzer = std::make_shared<AnalyzerTranscriber>(m_language, m_environment);
+        if (auto stream = co_await analyzer->start()) {
+            m_modern = std::move(analyzer);
+            co_return *stream;
+        }
+    }
+    if (LegacyTranscriber::isAvailable(m_language, m_environment))
+        co_return co_await startLegacy();
+    throw TranscriberError::assetsMissing(m_language.displayName());
+}
+
+QCoro::Task<LiveTranscriber::Stream> LiveTranscriber::startLegacy()
+{
+    auto legacy = std::make_shared<LegacyTranscriber>(m_language, m_environment);
+    auto stream = co_await legacy->start();
+    m_legacy = std::move(legacy);
+    co_return stream;
+}
+
+void LiveTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
+{
+    if (m_legacy) {
+        // The request is taken under the back end's lock and fed after it: a buffer that meets a change of
+        // segment goes to the ended request and is dropped there, as it would have been a moment later.
+        std::shared_ptr<platform::speech::RecognitionRequest> request;
+        {
+            std::lock_guard lock(m_legacy->m_lock);
+            request = m_legacy->m_request;
+        }
+        if (request)
+            request->append(buffer);
+        return;
+    }
+    if (m_environment.capabilities.speechAnalyzer && m_modern)
+        m_modern->append(buffer);
+}
+
+QCoro::Task<void> LiveTranscriber::stop()
+{
+    if (const auto legacy = m_legacy) {
+        co_await legacy->stop();
+        m_legacy.reset();
+    } else if (m_environment.capabilities.speechAnalyzer) {
+        if (const auto modern = m_modern)
+            co_await modern->stop();
+        m_modern.reset();
+    }
+}

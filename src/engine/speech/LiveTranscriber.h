@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "core/AsyncStream.h"
+#include "engine/model/AppLanguage.h"
+#include "engine/speech/SpeechEnvironment.h"
+#include "platform/audio/AudioBuffer.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+class LegacyTranscriber;
+class AnalyzerTranscriber;
+
+// The speech recognition of one meeting channel. Start picks a back end (the on-device analyzer when the
+// system has it and the language's model is installed, else the classic recognizer) and returns its stream of
+// updates; append hands it captured audio from the capture thread; stop ends it. One meeting only.
+//
+// `legacy` and `modern` are written only by start (before capture starts) and stop (after it has stopped),
+// so append reads them without a lock of its own.
+class LiveTranscriber {
+public:
+    // One recognition result: the text of the current utterance and whether it is the line's last one.
+    struct Update {
+        QString text;
+        bool isFinal = false;
+        bool operator==(const Update &) const = default;
+    };
+    // Partial and final updates in order; ends normally after stop or with the error the back end gave up with.
+    using Stream = core::AsyncStream<Update>;
+
+    // No back end can be used for the language.
+    class TranscriberError : public core::AppError {
+    public:
+        enum class Kind { unsupported, assetsMissing };
+        static TranscriberError unsupported(QString languageName) { return {Kind::unsupported, std::move(languageName)}; }
+        static TranscriberError assetsMissing(QString languageName) { return {Kind::assetsMissing, std::move(languageName)}; }
+
+        Kind kind() const { return m_kind; }
+        const QString &languageName() const { return m_languageName; }
+        QString description() const override;
+        QString localizedDescription() const override;
+
+    private:
+        TranscriberError(Kind kind, QString languageName) : m_kind(kind), m_languageName(std::move(languageName)) {}
+        Kind m_kind;
+        QString m_languageName;
+    };
+
+    explicit LiveTranscriber(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    ~LiveTranscriber();
+
+    AppLanguage language() const { return m_language; }
+
+    // Throws TranscriberError when no back end can be used; passes on the chosen back end's start errors.
+    QCoro::Task<Stream> start();
+    // Any thread; a buffer that arrives while no back end is set is dropped.
+    void append(const platform::audio::AudioBufferPtr &buffer);
+    // Ends the back end's recognition (a last final update, then the end of the stream) and forgets it.
+    QCoro::Task<void> stop();
+
+    // Whether a start on this system would try the analyzer for the language.
+    static QCoro::Task<bool> prefersAnalyzer(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+
+    bool hasLegacy() const { return m_legacy != nullptr; }
+    bool hasModern() const { return m_modern != nullptr; }
+
+private:
+    QCoro::Task<Stream> startLegacy();
+
+    AppLanguage m_language;
+    std::shared_ptr<LegacyTranscriber> m_legacy;
+    std::shared_ptr<AnalyzerTranscriber> m_modern;
+    SpeechEnvironment m_environment;
+};

@@ -1,0 +1,115 @@
+#include "platform/speech/PocketsphinxDecoder.h"
+
+#include "platform/speech/DecodingJob.h"
+#include "platform/speech/EngineAudioFormat.h"
+#include "platform/speech/SpeechEngineError.h"
+
+#include <pocketsphinx.h>
+
+#include <vector>
+
+namespace platform::speech {
+
+namespace {
+const char *const grammarSearch = "grammar";
+}
+
+PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const QString &grammar)
+{
+    const QByteArray hmm = model.acousticModel.toLocal8Bit();
+    const QByteArray lm = model.languageModel.toLocal8Bit();
+    const QByteArray dict = model.dictionary.toLocal8Bit();
+    const auto fail = [&](const QString &what) {
+        if (m_decoder)
+            ps_free(m_decoder);
+        if (m_config)
+            cmd_ln_free_r(m_config);
+        return engineError(EngineErrorCode::modelUnavailable, what + QStringLiteral(" (") + model.locale + QStringLiteral(")"));
+    };
+    if (!model.isInstalled())
+        throw fail(QStringLiteral("speech model files missing"));
+    // The decoder writes its own log; it must not reach the console. A narrower search (at most 3000 active
+    // states per frame, phone-loop look-ahead of 10 frames) halves the decoding time with the language model,
+    // which keeps live audio decoding well ahead of real time.
+    std::vector<const char *> arguments{"-hmm", hmm.constData(), "-dict", dict.constData(), "-logfn", "/dev/null",
+                                        "-maxhmmpf", "3000", "-pl_window", "10"};
+    if (grammar.isEmpty()) {
+        arguments.push_back("-lm");
+        arguments.push_back(lm.constData());
+    }
+    m_config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(arguments.size()), const_cast<char **>(arguments.data()), TRUE);
+    if (!m_config)
+        throw fail(QStringLiteral("speech model configuration rejected"));
+    m_decoder = ps_init(m_config);
+    if (!m_decoder)
+        throw fail(QStringLiteral("speech model could not be loaded"));
+    if (!grammar.isEmpty()) {
+        const QByteArray source = grammar.toUtf8();
+        if (ps_set_jsgf_string(m_decoder, grammarSearch, source.constData()) != 0 || ps_set_search(m_decoder, grammarSearch) != 0)
+            throw fail(QStringLiteral("speech grammar rejected"));
+    }
+}
+
+PocketsphinxDecoder::~PocketsphinxDecoder()
+{
+    ps_free(m_decoder);
+    cmd_ln_free_r(m_config);
+}
+
+QString PocketsphinxDecoder::hypothesis() const
+{
+    int32 score = 0;
+    const char *text = ps_get_hyp(m_decoder, &score);
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
+void PocketsphinxDecoder::closeUtterance(const DecodingJob &job, const QString &lastPartial)
+{
+    ps_end_utt(m_decoder);
+    const QString text = hypothesis();
+    if (!text.isEmpty() || !lastPartial.isEmpty())
+        job.reportHypothesis(text, true);
+}
+
+void PocketsphinxDecoder::decode(const DecodingJob &job)
+{
+    if (ps_start_utt(m_decoder) != 0) {
+        job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("utterance could not start"))));
+        return;
+    }
+    bool inSpeech = false;
+    QString lastPartial;
+    while (!job.isCancelled()) {
+        const auto buffer = job.audio().nextBlocking();
+        if (!buffer || job.isCancelled())
+            break;
+        if (!((*buffer)->format() == engineAudioFormat()))
+            continue;
+        if (ps_process_raw(m_decoder, (*buffer)->int16ChannelData(0), (*buffer)->frameLength(), FALSE, FALSE) < 0) {
+            ps_end_utt(m_decoder);
+            job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
+            return;
+        }
+        const bool speaking = ps_get_in_speech(m_decoder) != 0;
+        if (speaking) {
+            const QString text = hypothesis();
+            if (!text.isEmpty() && text != lastPartial) {
+                lastPartial = text;
+                job.reportHypothesis(text, false);
+            }
+        } else if (inSpeech) {
+            closeUtterance(job, lastPartial);
+            lastPartial.clear();
+            ps_start_utt(m_decoder);
+        }
+        inSpeech = speaking;
+    }
+    if (job.isCancelled()) {
+        ps_end_utt(m_decoder);
+        return;
+    }
+    closeUtterance(job, lastPartial);
+    job.reportEnd(nullptr);
+}
+
+} // namespace platform::speech

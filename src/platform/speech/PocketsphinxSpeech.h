@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/speech/AnalyzerService.h"
+#include "platform/speech/ClassicService.h"
+
+namespace platform::speech {
+
+// Both speech services of this system on pocketsphinx. Only US English has a model; the other languages are
+// unsupported. A model counts as installed when its files are in the model folder; nothing can be downloaded
+// here, so an installation request for a missing model fails with a message that says how to install it.
+// Authorization is always granted and every recognizer works on the device.
+class PocketsphinxSpeech final : public ClassicService, public AnalyzerService {
+public:
+    struct Options {
+        // JSGF source that replaces the language model (tests that check words use one).
+        QString grammar;
+    };
+
+    explicit PocketsphinxSpeech(Options options = {});
+
+    // The process's instance, with the language model.
+    static PocketsphinxSpeech &shared();
+
+    QCoro::Task<AuthorizationStatus> requestAuthorization() override;
+    std::shared_ptr<Recognizer> makeRecognizer(const QString &localeIdentifier) override;
+
+    QCoro::Task<std::optional<QString>> supportedLocale(QString localeIdentifier) override;
+    QCoro::Task<QStringList> installedLocales() override;
+    QCoro::Task<std::shared_ptr<InstallationRequest>> assetInstallationRequest(std::shared_ptr<TranscriberModule> module) override;
+    QCoro::Task<AssetStatus> status(std::shared_ptr<TranscriberModule> module) override;
+    QCoro::Task<QStringList> reservedLocales() override;
+    int maximumReservedLocales() const override;
+    QCoro::Task<bool> release(QString locale) override;
+    QCoro::Task<std::optional<audio::AudioFormat>> bestAvailableAudioFormat(std::shared_ptr<TranscriberModule> module) override;
+    std::shared_ptr<Analyzer> makeAnalyzer(std::shared_ptr<TranscriberModule> module) override;
+
+private:
+    static AssetStatus statusOf(const QString &locale);
+    static QStringList installed();
+
+    Options m_options;
+};
+
+} // namespace platform::speech

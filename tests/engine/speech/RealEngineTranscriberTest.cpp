@@ -1,0 +1,94 @@
+// The front with each back end on the real engine, fed speech made by espeak-ng at its own rate, as capture
+// would hand it over. Words are checked only with a grammar given to the engine.
+#include "engine/speech/LiveTranscriber.h"
+
+#include "platform/speech/PocketsphinxSpeech.h"
+
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "support/speech/FakeSpeech.h"
+#include "support/speech/SpokenAudio.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using platform::audio::AudioFormat;
+using platform::speech::PocketsphinxSpeech;
+using Update = LiveTranscriber::Update;
+
+namespace {
+
+const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
+const QString grammar = QStringLiteral("#JSGF V1.0;\ngrammar test;\npublic <sentence> = ") + sentence + QStringLiteral(";\n");
+
+struct Transcript {
+    std::vector<Update> updates;
+    bool ended = false;
+};
+
+// Speaks the sentence into a started front (followed by silence), waits for its first final update, stops it
+// and collects everything the stream gave.
+Transcript transcribe(bool analyzerSystem, const QString &grammarSource)
+{
+    static const SpokenAudio spoken = SpokenAudio::make(sentence, 22050);
+    PocketsphinxSpeech speech({grammarSource});
+    ManualClock clock; // the segment and silence timers stay still: every update comes from the engine
+    const SpeechEnvironment env{&speech, &speech, &clock, platform::Capabilities{analyzerSystem, true}};
+    LiveTranscriber front(AppLanguage::english, env);
+    const auto stream = await(front.start());
+    EXPECT_EQ(front.hasModern(), analyzerSystem);
+    for (const auto &buffer : spoken.buffers(AudioFormat::float32(22050, 1), 2048, 1.5))
+        front.append(buffer);
+    Transcript run;
+    const auto collect = [&] {
+        while (auto update = stream.tryNext())
+            run.updates.push_back(*update);
+    };
+    const bool finalCame = runUntil([&] {
+        collect();
+        return std::any_of(run.updates.begin(), run.updates.end(), [](const Update &u) { return u.isFinal; });
+    }, std::chrono::seconds(60));
+    EXPECT_TRUE(finalCame);
+    await(front.stop());
+    drainEvents();
+    collect();
+    run.ended = hasEnded(stream);
+    return run;
+}
+
+void expectPartialsThenFinal(const Transcript &run)
+{
+    ASSERT_GE(run.updates.size(), 2u);
+    EXPECT_FALSE(run.updates.front().isFinal);
+    const auto firstFinal = std::find_if(run.updates.begin(), run.updates.end(), [](const Update &u) { return u.isFinal; });
+    ASSERT_NE(firstFinal, run.updates.end());
+    EXPECT_FALSE(firstFinal->text.isEmpty());
+    EXPECT_TRUE(run.ended);
+}
+
+} // namespace
+
+TEST(RealEngineTranscriber, TheClassicBackEndGivesPartialsThenAFinalUpdate)
+{
+    expectPartialsThenFinal(transcribe(false, {}));
+}
+
+TEST(RealEngineTranscriber, TheAnalyzerBackEndGivesPartialsThenAFinalUpdate)
+{
+    expectPartialsThenFinal(transcribe(true, {}));
+}
+
+TEST(RealEngineTranscriber, WithAGrammarEachBackEndsFinalTextIsTheSentence)
+{
+    for (const bool analyzer : {false, true}) {
+        SCOPED_TRACE(analyzer ? "analyzer" : "classic");
+        const Transcript run = transcribe(analyzer, grammar);
+        expectPartialsThenFinal(run);
+        std::vector<QString> finals;
+        for (const auto &update : run.updates) {
+            if (update.isFinal)
+                finals.push_back(update.text);
+        }
+        EXPECT_EQ(finals, std::vector<QString>{sentence});
+    }
+}

@@ -1,0 +1,182 @@
+// The real engine on speech made by espeak-ng. The generic model is weak on a synthetic voice, so words are
+// checked only with a grammar the test gives the engine.
+#include "core/Settings.h"
+#include "platform/speech/PocketsphinxModel.h"
+#include "platform/speech/PocketsphinxSpeech.h"
+#include "platform/speech/RecognitionRequest.h"
+#include "platform/speech/SpeechEngineError.h"
+
+#include "support/EventLoop.h"
+#include "support/speech/SpokenAudio.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace platform::speech;
+using platform::audio::AudioFormat;
+using testing_support::await;
+using testing_support::runUntil;
+using testing_support::SpokenAudio;
+
+namespace {
+
+const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
+const QString grammar = QStringLiteral("#JSGF V1.0;\ngrammar test;\npublic <sentence> = ") + sentence + QStringLiteral(";\n");
+
+const SpokenAudio &spoken(double rate)
+{
+    static const SpokenAudio at22k = SpokenAudio::make(sentence, 22050);
+    static const SpokenAudio at16k = SpokenAudio::make(sentence, 16000);
+    return rate == 16000 ? at16k : at22k;
+}
+
+// What a classic task's handler received, from the engine thread.
+class HandlerLog {
+public:
+    RecognitionHandler handler()
+    {
+        return [this](std::optional<RecognitionResult> result, std::optional<core::PlatformError> error) {
+            std::lock_guard lock(m_mutex);
+            if (result)
+                m_results.push_back(*result);
+            if (error)
+                m_errors.push_back(*error);
+        };
+    }
+    std::vector<RecognitionResult> results() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_results;
+    }
+    std::vector<core::PlatformError> errors() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_errors;
+    }
+    bool hasFinal() const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_results.begin(), m_results.end(), [](const auto &r) { return r.isFinal; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<RecognitionResult> m_results;
+    std::vector<core::PlatformError> m_errors;
+};
+
+// Partial results first, then exactly one final one, which comes last.
+void expectPartialsThenOneFinal(const std::vector<RecognitionResult> &results)
+{
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_FALSE(results.front().isFinal);
+    EXPECT_TRUE(results.back().isFinal);
+    EXPECT_EQ(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.isFinal; }), 1);
+}
+
+std::shared_ptr<RecognitionRequest> feed(const SpokenAudio &audio, AudioFormat format, double trailingSilence, bool end)
+{
+    auto request = std::make_shared<RecognitionRequest>(RecognitionRequest::Options{});
+    for (const auto &buffer : audio.buffers(format, 2048, trailingSilence))
+        request->append(buffer);
+    if (end)
+        request->endAudio();
+    return request;
+}
+
+struct AnalyzerRun {
+    std::vector<AnalyzerResult> results;
+};
+
+// Runs the analyzer over the audio, finalizes it and collects every result.
+AnalyzerRun analyze(PocketsphinxSpeech &speech, const SpokenAudio &audio, double trailingSilence)
+{
+    auto module = std::make_shared<TranscriberModule>(QStringLiteral("en-US"), TranscriberModule::ReportingOptions{true, true});
+    auto analyzer = speech.makeAnalyzer(module);
+    core::AsyncStream<platform::audio::AudioBufferPtr> input;
+    await(analyzer->start(input));
+    for (const auto &buffer : audio.buffers(AudioFormat::int16(16000, 1), 1600, trailingSilence))
+        input.yield(buffer);
+    input.finish();
+    AnalyzerRun run;
+    await([](std::shared_ptr<Analyzer> analyzer, std::shared_ptr<TranscriberModule> module, AnalyzerRun &run) -> QCoro::Task<void> {
+        co_await analyzer->finalizeAndFinishThroughEndOfInput();
+        while (auto result = co_await module->results().next())
+            run.results.push_back(*result);
+    }(analyzer, module, run), std::chrono::seconds(60));
+    return run;
+}
+
+} // namespace
+
+TEST(PocketsphinxRecognition, AClassicTaskGivesPartialsThenAFinalWhenSpeechTurnsToSilence)
+{
+    PocketsphinxSpeech speech;
+    HandlerLog log;
+    // espeak-ng's own 22,050 Hz, which the request converts.
+    const auto request = feed(spoken(22050), AudioFormat::int16(22050, 1), 1.5, false);
+    const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
+    const auto task = recognizer->recognitionTask(request, log.handler());
+    ASSERT_TRUE(runUntil([&] { return log.hasFinal(); }, std::chrono::seconds(60)));
+    expectPartialsThenOneFinal(log.results());
+    EXPECT_FALSE(log.results().back().formattedString.isEmpty());
+    EXPECT_TRUE(log.errors().empty());
+    task->cancel();
+}
+
+TEST(PocketsphinxRecognition, WithAGrammarTheFinalTextAtTheEndOfTheAudioIsTheSentence)
+{
+    PocketsphinxSpeech speech({grammar});
+    HandlerLog log;
+    const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
+    // A first task that is cancelled before it runs reports nothing; the engine takes the next one.
+    const auto cancelled = std::make_shared<RecognitionRequest>(RecognitionRequest::Options{});
+    HandlerLog cancelledLog;
+    recognizer->recognitionTask(cancelled, cancelledLog.handler())->cancel();
+    for (const auto &buffer : spoken(22050).buffers(AudioFormat::float32(22050, 2), 2048))
+        cancelled->append(buffer);
+
+    const auto request = feed(spoken(22050), AudioFormat::float32(22050, 2), 0, true);
+    recognizer->recognitionTask(request, log.handler());
+    ASSERT_TRUE(runUntil([&] { return log.hasFinal(); }, std::chrono::seconds(60)));
+    expectPartialsThenOneFinal(log.results());
+    EXPECT_EQ(log.results().back().formattedString, sentence);
+    EXPECT_TRUE(cancelledLog.results().empty());
+    EXPECT_TRUE(cancelledLog.errors().empty());
+}
+
+TEST(PocketsphinxRecognition, AClassicTaskReportsAModelThatCannotBeLoaded)
+{
+    QTemporaryDir empty;
+    core::Settings::standard().setString(PocketsphinxModel::folderSetting, empty.path());
+    PocketsphinxSpeech speech;
+    const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
+    core::Settings::standard().remove(PocketsphinxModel::folderSetting);
+    HandlerLog log;
+    recognizer->recognitionTask(std::make_shared<RecognitionRequest>(RecognitionRequest::Options{}), log.handler());
+    ASSERT_TRUE(runUntil([&] { return !log.errors().empty(); }));
+    EXPECT_EQ(log.errors().front().domain(), engineErrorDomain);
+    EXPECT_EQ(log.errors().front().code(), static_cast<int>(EngineErrorCode::modelUnavailable));
+}
+
+TEST(PocketsphinxRecognition, TheAnalyzerGivesVolatileResultsThenAFinalAndEndsItsResults)
+{
+    PocketsphinxSpeech speech;
+    const auto run = analyze(speech, spoken(16000), 1.5);
+    ASSERT_GE(run.results.size(), 2u);
+    EXPECT_FALSE(run.results.front().isFinal);
+    EXPECT_TRUE(run.results.back().isFinal);
+    EXPECT_FALSE(run.results.back().text.isEmpty());
+}
+
+TEST(PocketsphinxRecognition, WithAGrammarTheAnalyzersFinalTextIsTheSentence)
+{
+    PocketsphinxSpeech speech({grammar});
+    const auto run = analyze(speech, spoken(16000), 0);
+    ASSERT_FALSE(run.results.empty());
+    EXPECT_TRUE(run.results.back().isFinal);
+    EXPECT_EQ(run.results.back().text, sentence);
+}

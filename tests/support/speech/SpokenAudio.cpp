@@ -1,0 +1,73 @@
+#include "support/speech/SpokenAudio.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+void runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error((program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError())).toStdString());
+}
+} // namespace
+
+SpokenAudio SpokenAudio::make(const QString &text, double sampleRate)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+    runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text});
+    runTool(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                                    QString::number(sampleRate), QStringLiteral("-e"), QStringLiteral("signed"),
+                                    QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw});
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("sox wrote nothing");
+    const QByteArray bytes = file.readAll();
+    SpokenAudio audio;
+    audio.m_rate = sampleRate;
+    audio.m_samples.resize(bytes.size() / 2);
+    for (size_t i = 0; i < audio.m_samples.size(); ++i) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.constData() + 2 * i, 2);
+        audio.m_samples[i] = sample / 32768.0f;
+    }
+    return audio;
+}
+
+std::vector<platform::audio::AudioBufferPtr> SpokenAudio::buffers(platform::audio::AudioFormat format, int frames,
+                                                                  double trailingSilence) const
+{
+    std::vector<float> all = m_samples;
+    all.resize(all.size() + static_cast<size_t>(std::lround(trailingSilence * m_rate)), 0.0f);
+    format.sampleRate = m_rate;
+    std::vector<platform::audio::AudioBufferPtr> out;
+    for (size_t start = 0; start < all.size(); start += frames) {
+        const int count = static_cast<int>(std::min<size_t>(frames, all.size() - start));
+        auto buffer = platform::audio::AudioBuffer::make(format, count);
+        for (int c = 0; c < format.channelCount; ++c) {
+            for (int i = 0; i < count; ++i) {
+                const float sample = all[start + i];
+                if (format.sampleType == platform::audio::SampleType::float32)
+                    buffer->floatChannelData(c)[i] = sample;
+                else
+                    buffer->int16ChannelData(c)[i] = static_cast<std::int16_t>(std::lround(sample * 32767.0f));
+            }
+        }
+        buffer->setFrameLength(count);
+        out.push_back(std::move(buffer));
+    }
+    return out;
+}
+
+} // namespace testing_support

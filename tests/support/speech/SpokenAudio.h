@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio/AudioBuffer.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace testing_support {
+
+// A sentence spoken by espeak-ng, resampled by sox: the speech the real-engine tests and benchmarks feed.
+class SpokenAudio {
+public:
+    // Throws std::runtime_error when a tool is missing or fails.
+    static SpokenAudio make(const QString &text, double sampleRate);
+
+    double sampleRate() const { return m_rate; }
+    double duration() const { return m_samples.size() / m_rate; }
+
+    // The audio in `format`'s sample type and channel count (every channel the same) cut into buffers of
+    // `frames` frames, followed by `trailingSilence` seconds of silence.
+    std::vector<platform::audio::AudioBufferPtr> buffers(platform::audio::AudioFormat format, int frames,
+                                                         double trailingSilence = 0) const;
+
+private:
+    double m_rate = 0;
+    std::vector<float> m_samples;
+};
+
+} // namespace testing_support
