@@ -12,7 +12,7 @@ std::optional<qint64> toStored(const QDateTime &date)
 
 QDateTime fromStored(std::optional<qint64> milliseconds)
 {
-    return milliseconds ? QDateTime::fromMSecsSinceEpoch(*milliseconds) : QDateTime();
+    return milliseconds ? QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC) : QDateTime();
 }
 
 // Resets a statement when a read ends, also by an error, so that no read transaction stays open.
@@ -129,14 +129,15 @@ void MeetingTables::each(SqliteStatement &statement, const RowVisitor &visit)
         visit(statement.int64(0), statement);
 }
 
-void MeetingTables::selectMeetings(const MeetingQuery &query, const RowVisitor &visit)
+void MeetingTables::selectMeetingIDs(const MeetingQuery &query, const RowVisitor &visit)
 {
     const int condition = query.isFinished ? int(*query.isFinished) : -1;
     const auto key = std::pair(condition, int(query.order));
     auto found = m_meetingQueries.find(key);
     if (found == m_meetingQueries.end()) {
-        // Built only from fixed fragments; the condition's value is bound.
-        QByteArray sql = "SELECT id, " MEETING_COLUMNS " FROM meeting";
+        // Built only from fixed fragments; the condition's value is bound. Identifiers only: the index answers
+        // without reading the rows, which are read only for meetings that are not in memory yet.
+        QByteArray sql = "SELECT id FROM meeting";
         if (query.isFinished)
             sql += " WHERE is_finished = ?1";
         if (query.order == MeetingQuery::Order::newestFirst)

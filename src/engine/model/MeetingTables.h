@@ -30,7 +30,8 @@ public:
     void update(qint64 id, qint64 meetingID, const MeetingLine::Fields &fields);
     void deleteLine(qint64 id);
 
-    void selectMeetings(const MeetingQuery &query, const RowVisitor &visit);
+    // The identifiers of the stored meetings that match `query`, in its order (the row holds no values).
+    void selectMeetingIDs(const MeetingQuery &query, const RowVisitor &visit);
     void selectMeeting(qint64 id, const RowVisitor &visit);
     void selectLines(qint64 meetingID, const RowVisitor &visit);
 

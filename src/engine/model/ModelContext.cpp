@@ -198,10 +198,16 @@ std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &qu
     if (m_failsFetches)
         failForTesting("fetch");
     std::vector<std::shared_ptr<Meeting>> result;
-    m_tables.selectMeetings(query, [&](qint64 id, const SqliteStatement &row) {
-        // A changed meeting is judged by its values in memory, below.
-        if (!m_meetings.isDeleted(id) && !m_meetings.isUpdated(id))
-            result.push_back(liveOrRead(id, row));
+    m_tables.selectMeetingIDs(query, [&](qint64 id, const SqliteStatement &) {
+        // A changed meeting is judged by its values in memory, below. A meeting not in memory yet is read while
+        // the scan still holds its read transaction (one lock for the whole fetch).
+        if (m_meetings.isDeleted(id) || m_meetings.isUpdated(id))
+            return;
+        auto meeting = m_meetings.live(id);
+        if (!meeting)
+            meeting = readStoredMeeting(id);
+        if (meeting)
+            result.push_back(std::move(meeting));
     });
     bool added = false;
     for (const auto *pending : {&m_meetings.inserted(), &m_meetings.updated()}) {
@@ -227,19 +233,20 @@ std::shared_ptr<Meeting> ModelContext::meeting(qint64 persistentID)
         return live;
     if (m_failsFetches)
         failForTesting("fetch");
-    std::shared_ptr<Meeting> found;
-    m_tables.selectMeeting(persistentID, [&](qint64 id, const SqliteStatement &row) { found = liveOrRead(id, row); });
-    return found;
+    return readStoredMeeting(persistentID);
 }
 
-std::shared_ptr<Meeting> ModelContext::liveOrRead(qint64 id, const SqliteStatement &row)
+std::shared_ptr<Meeting> ModelContext::readStoredMeeting(qint64 id)
 {
-    if (auto live = m_meetings.live(id))
-        return live;
-    std::shared_ptr<Meeting> meeting(new Meeting(MeetingTables::meetingFields(row)));
-    meeting->m_id = id;
-    meeting->m_context = this;
-    m_meetings.remember(meeting);
+    std::shared_ptr<Meeting> meeting;
+    m_tables.selectMeeting(id, [&](qint64, const SqliteStatement &row) {
+        meeting.reset(new Meeting(MeetingTables::meetingFields(row)));
+    });
+    if (meeting) {
+        meeting->m_id = id;
+        meeting->m_context = this;
+        m_meetings.remember(meeting);
+    }
     return meeting;
 }
 

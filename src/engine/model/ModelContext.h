@@ -88,7 +88,7 @@ private:
     void noteUpdated(MeetingLine &line);
     void loadLines(Meeting &meeting);
     std::shared_ptr<Meeting> meetingOfLine(const MeetingLine &line);
-    std::shared_ptr<Meeting> liveOrRead(qint64 id, const SqliteStatement &row);
+    std::shared_ptr<Meeting> readStoredMeeting(qint64 id);
     void didMutate();
     void autosave();
     void cancelAutosave();

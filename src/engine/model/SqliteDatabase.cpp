@@ -183,6 +183,13 @@ qint64 SqliteDatabase::totalChanges() const
     return sqlite3_total_changes64(m_db);
 }
 
+void SqliteDatabase::setLeavesFilesAsFoundOnClose(bool leave)
+{
+    int flag = leave ? 1 : 0;
+    check(m_db, sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr));
+    check(m_db, sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag));
+}
+
 bool SqliteDatabase::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);

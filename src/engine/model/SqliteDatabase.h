@@ -57,6 +57,9 @@ public:
     // Rows inserted, updated or deleted by statements over the connection's life (cascades not counted).
     qint64 totalChanges() const;
     bool inTransaction() const;
+    // While on, closing the connection neither checkpoints the WAL journal into the file nor deletes it, so a
+    // file that turns out to be unusable is left exactly as it was found.
+    void setLeavesFilesAsFoundOnClose(bool leave);
     void close();
 
     [[noreturn]] static void fail(sqlite3 *db, int code);

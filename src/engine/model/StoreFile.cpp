@@ -14,10 +14,12 @@ namespace StoreFile {
 
 namespace {
 
-const QStringList journalSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QStringList journalSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
 void configure(SqliteDatabase &db, bool inMemory)
 {
+    // Nothing is written before the file has proven readable and of a known version.
+    StoreSchema::checkVersion(db);
     db.exec("PRAGMA foreign_keys = ON");
     if (db.scalar("PRAGMA foreign_keys") != 1)
         throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_MISUSE, QStringLiteral("foreign keys unavailable"));
@@ -36,7 +38,9 @@ void configure(SqliteDatabase &db, bool inMemory)
 SqliteDatabase openConfigured(const QString &path)
 {
     SqliteDatabase db(path);
+    db.setLeavesFilesAsFoundOnClose(true);
     configure(db, false);
+    db.setLeavesFilesAsFoundOnClose(false);
     return db;
 }
 

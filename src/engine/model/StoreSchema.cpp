@@ -35,12 +35,18 @@ const std::vector<StoreMigration> &migrations()
     return steps;
 }
 
-void migrate(SqliteDatabase &db, const std::vector<StoreMigration> &steps)
+void checkVersion(const SqliteDatabase &db, const std::vector<StoreMigration> &steps)
 {
     const int supported = steps.empty() ? 0 : steps.back().version;
     const int found = static_cast<int>(db.scalar("PRAGMA user_version"));
     if (found > supported)
         throw NewerStoreError(found, supported);
+}
+
+void migrate(SqliteDatabase &db, const std::vector<StoreMigration> &steps)
+{
+    checkVersion(db, steps);
+    const int found = static_cast<int>(db.scalar("PRAGMA user_version"));
     for (const StoreMigration &step : steps) {
         if (step.version <= found)
             continue;

@@ -32,6 +32,9 @@ namespace StoreSchema {
 // The store's migrations, in order.
 const std::vector<StoreMigration> &migrations();
 
+// Throws NewerStoreError when `db` was written by a build with more steps than `steps`. Reads only.
+void checkVersion(const SqliteDatabase &db, const std::vector<StoreMigration> &steps = migrations());
+
 // Brings `db` (its `user_version`) up to the last of `steps`. Each step runs in its own transaction that ends by
 // setting `user_version`, so a step that fails leaves the file at the previous version, whole. Throws
 // NewerStoreError when the file's version is beyond the last step, and the failing step's error otherwise.
