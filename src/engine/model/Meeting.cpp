@@ -24,51 +24,7 @@ Meeting::~Meeting() = default;
 
 void Meeting::didChange()
 {
-    if (context())
-        context()->noteUpdated(*this);
-}
-
-void Meeting::setStartedAt(QDateTime value)
-{
-    if (assign(m_fields.startedAt, std::move(value)))
-        didChange();
-}
-
-void Meeting::setDuration(double value)
-{
-    // A NaN never equals itself, so it always counts as a change.
-    if (assign(m_fields.duration, value))
-        didChange();
-}
-
-void Meeting::setSourceCode(QString value)
-{
-    if (assign(m_fields.sourceCode, std::move(value)))
-        didChange();
-}
-
-void Meeting::setTargetCode(QString value)
-{
-    if (assign(m_fields.targetCode, std::move(value)))
-        didChange();
-}
-
-void Meeting::setCloudID(QString value)
-{
-    if (assign(m_fields.cloudID, std::move(value)))
-        didChange();
-}
-
-void Meeting::setSyncedAt(std::optional<QDateTime> value)
-{
-    if (assign(m_fields.syncedAt, std::move(value)))
-        didChange();
-}
-
-void Meeting::setFinished(bool value)
-{
-    if (assign(m_fields.isFinished, value))
-        didChange();
+    context()->noteUpdated(*this);
 }
 
 void Meeting::loadLines() const

@@ -39,13 +39,13 @@ public:
     bool isFinished() const { return m_fields.isFinished; }
     const Fields &fields() const { return m_fields; }
 
-    void setStartedAt(QDateTime value);
-    void setDuration(double value);
-    void setSourceCode(QString value);
-    void setTargetCode(QString value);
-    void setCloudID(QString value);
-    void setSyncedAt(std::optional<QDateTime> value);
-    void setFinished(bool value);
+    void setStartedAt(QDateTime value) { change(m_fields.startedAt, std::move(value)); }
+    void setDuration(double value) { change(m_fields.duration, value); }
+    void setSourceCode(QString value) { change(m_fields.sourceCode, std::move(value)); }
+    void setTargetCode(QString value) { change(m_fields.targetCode, std::move(value)); }
+    void setCloudID(QString value) { change(m_fields.cloudID, std::move(value)); }
+    void setSyncedAt(std::optional<QDateTime> value) { change(m_fields.syncedAt, std::move(value)); }
+    void setFinished(bool value) { change(m_fields.isFinished, value); }
 
     // The meeting's lines, in no particular order. A stored meeting reads them from its store on first use.
     // Lines join and leave through MeetingLine::setMeeting.
@@ -65,7 +65,7 @@ private:
     friend class MeetingLine;
 
     explicit Meeting(Fields fields); // a stored meeting, read back by its context
-    void didChange();
+    void didChange() override;
     void attachLine(const std::shared_ptr<MeetingLine> &line);
     void detachLine(const MeetingLine *line);
     void loadLines() const;

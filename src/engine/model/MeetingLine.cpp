@@ -16,38 +16,7 @@ MeetingLine::~MeetingLine() = default;
 
 void MeetingLine::didChange()
 {
-    if (context())
-        context()->noteUpdated(*this);
-}
-
-void MeetingLine::setIndex(qint64 value)
-{
-    if (assign(m_fields.index, value))
-        didChange();
-}
-
-void MeetingLine::setOriginal(QString value)
-{
-    if (assign(m_fields.original, std::move(value)))
-        didChange();
-}
-
-void MeetingLine::setTranslation(QString value)
-{
-    if (assign(m_fields.translation, std::move(value)))
-        didChange();
-}
-
-void MeetingLine::setMine(bool value)
-{
-    if (assign(m_fields.isMine, value))
-        didChange();
-}
-
-void MeetingLine::setTimestamp(QDateTime value)
-{
-    if (assign(m_fields.timestamp, std::move(value)))
-        didChange();
+    context()->noteUpdated(*this);
 }
 
 qint64 MeetingLine::meetingID() const
@@ -95,5 +64,6 @@ void MeetingLine::setMeeting(const std::shared_ptr<Meeting> &meeting)
         theirs->insert(self);
     else if (mine && meeting && !theirs)
         mine->insert(meeting);
-    didChange();
+    if (context())
+        didChange();
 }

@@ -31,11 +31,11 @@ public:
     const QDateTime &timestamp() const { return m_fields.timestamp; }
     const Fields &fields() const { return m_fields; }
 
-    void setIndex(qint64 value);
-    void setOriginal(QString value);
-    void setTranslation(QString value);
-    void setMine(bool value);
-    void setTimestamp(QDateTime value);
+    void setIndex(qint64 value) { change(m_fields.index, value); }
+    void setOriginal(QString value) { change(m_fields.original, std::move(value)); }
+    void setTranslation(QString value) { change(m_fields.translation, std::move(value)); }
+    void setMine(bool value) { change(m_fields.isMine, value); }
+    void setTimestamp(QDateTime value) { change(m_fields.timestamp, std::move(value)); }
 
     // The meeting the line belongs to, if any (read back from the store when nobody else holds it).
     std::shared_ptr<Meeting> meeting() const;
@@ -51,7 +51,7 @@ private:
     friend class ModelContext;
 
     MeetingLine(Fields fields, qint64 meetingID); // a stored line, read back by its context
-    void didChange();
+    void didChange() override;
 
     Fields m_fields;
     mutable std::weak_ptr<Meeting> m_meeting; // kept weakly: a meeting holds its lines, not the other way

@@ -71,10 +71,7 @@ void ModelContext::insert(const std::shared_ptr<Meeting> &meeting)
         return;
     if (meeting->m_context)
         throw std::logic_error("the meeting belongs to another model context");
-    meeting->m_id = ++m_lastMeetingID;
-    meeting->m_context = this;
-    meeting->m_deleted = false;
-    m_meetings.remember(meeting);
+    adopt(meeting, m_meetings, ++m_lastMeetingID);
     m_meetings.markInserted(meeting);
     for (const auto &line : meeting->m_lines) {
         line->m_meetingID = meeting->m_id;
@@ -90,10 +87,7 @@ void ModelContext::insert(const std::shared_ptr<MeetingLine> &line)
     const auto meeting = line->m_meeting.lock();
     if (line->m_context || (meeting && meeting->m_context && meeting->m_context != this))
         throw std::logic_error("the line or its meeting belongs to another model context");
-    line->m_id = ++m_lastLineID;
-    line->m_context = this;
-    line->m_deleted = false;
-    m_lines.remember(line);
+    adopt(line, m_lines, ++m_lastLineID);
     m_lines.markInserted(line);
     if (meeting)
         insert(meeting);
@@ -116,12 +110,10 @@ void ModelContext::remove(const std::shared_ptr<Meeting> &meeting)
             continue;
         // A stored line moved here since the last save still names its old meeting on disk: delete it by its id.
         m_lines.markDeleted(line->m_id, !m_lines.isUpdated(line->m_id));
-        line->m_context = nullptr;
-        line->m_deleted = true;
+        markRemoved(*line);
     }
     m_meetings.markDeleted(id, false);
-    meeting->m_context = nullptr;
-    meeting->m_deleted = true;
+    markRemoved(*meeting);
     didMutate();
 }
 
@@ -132,9 +124,23 @@ void ModelContext::remove(const std::shared_ptr<MeetingLine> &line)
     if (auto meeting = line->m_meeting.lock())
         meeting->detachLine(line.get());
     m_lines.markDeleted(line->m_id, false);
-    line->m_context = nullptr;
-    line->m_deleted = true;
+    markRemoved(*line);
     didMutate();
+}
+
+template<typename T>
+void ModelContext::adopt(const std::shared_ptr<T> &record, ObjectRegistry<T> &registry, qint64 id)
+{
+    record->m_id = id;
+    record->m_context = this;
+    record->m_deleted = false;
+    registry.remember(record);
+}
+
+void ModelContext::markRemoved(PersistentModel &record)
+{
+    record.m_context = nullptr;
+    record.m_deleted = true;
 }
 
 bool ModelContext::hasChanges() const
@@ -184,13 +190,7 @@ void ModelContext::writePending()
 void ModelContext::saveBeforeQuit()
 {
     cancelAutosave();
-    if (!hasChanges())
-        return;
-    try {
-        save();
-    } catch (...) {
-        logError(category, QStringLiteral("saving at quit failed: ") + core::describe(std::current_exception()));
-    }
+    saveLoggingFailure(QStringLiteral("saving at quit failed: "));
 }
 
 std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &query)
@@ -242,11 +242,8 @@ std::shared_ptr<Meeting> ModelContext::readStoredMeeting(qint64 id)
     m_tables.selectMeeting(id, [&](qint64, const SqliteStatement &row) {
         meeting.reset(new Meeting(MeetingTables::meetingFields(row)));
     });
-    if (meeting) {
-        meeting->m_id = id;
-        meeting->m_context = this;
-        m_meetings.remember(meeting);
-    }
+    if (meeting)
+        adopt(meeting, m_meetings, id);
     return meeting;
 }
 
@@ -284,9 +281,7 @@ void ModelContext::loadLines(Meeting &meeting)
             return;
         }
         std::shared_ptr<MeetingLine> line(new MeetingLine(MeetingTables::lineFields(row), id));
-        line->m_id = lineID;
-        line->m_context = this;
-        m_lines.remember(line);
+        adopt(line, m_lines, lineID);
         take(line);
     });
     // Lines that joined the meeting since the last save, and any it was given before this read.
@@ -331,12 +326,12 @@ void ModelContext::didMutate()
     if (m_options.autosave && !m_autosaveTimer) {
         m_autosaveTimer = clock().schedule(clock().monotonic() + m_options.autosaveDelay, [this] {
             m_autosaveTimer.reset();
-            autosave();
+            saveLoggingFailure(QStringLiteral("autosave failed: "));
         });
     }
 }
 
-void ModelContext::autosave()
+void ModelContext::saveLoggingFailure(const QString &failure)
 {
     if (!hasChanges())
         return;
@@ -344,7 +339,7 @@ void ModelContext::autosave()
         save();
     } catch (...) {
         // The changes stay pending; the next change or the quit saves them again.
-        logError(category, QStringLiteral("autosave failed: ") + core::describe(std::current_exception()));
+        logError(category, failure + core::describe(std::current_exception()));
     }
 }
 

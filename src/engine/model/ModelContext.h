@@ -89,8 +89,13 @@ private:
     void loadLines(Meeting &meeting);
     std::shared_ptr<Meeting> meetingOfLine(const MeetingLine &line);
     std::shared_ptr<Meeting> readStoredMeeting(qint64 id);
+    // Makes `record` this context's record `id` (a new one, or one read back from the store).
+    template<typename T>
+    void adopt(const std::shared_ptr<T> &record, ObjectRegistry<T> &registry, qint64 id);
+    static void markRemoved(PersistentModel &record);
     void didMutate();
-    void autosave();
+    // Saves what is pending; a failure is logged (prefixed with `failure`), not thrown.
+    void saveLoggingFailure(const QString &failure);
     void cancelAutosave();
     void writePending();
 

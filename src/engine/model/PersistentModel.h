@@ -23,19 +23,24 @@ public:
 
 protected:
     PersistentModel() = default;
-    ~PersistentModel() = default;
+    virtual ~PersistentModel() = default;
 
     ModelContext *context() const { return m_context; }
 
-    // Stores `value` when it differs from `field`; true when it did (the caller then reports the change).
+    // Stores `value` when it differs from `field` and then tells the context, which saves the change and lets
+    // live lists know. An equal value is no change.
     template<typename V>
-    static bool assign(V &field, V value)
+    void change(V &field, V value)
     {
         if (field == value)
-            return false;
+            return;
         field = std::move(value);
-        return true;
+        if (m_context)
+            didChange();
     }
+
+    // Reports a change of this record to its context.
+    virtual void didChange() = 0;
 
 private:
     friend class ModelContext;

@@ -1,63 +1,27 @@
 #include "engine/model/StoreFile.h"
 
-#include "engine/log/AppLog.h"
-#include "engine/model/ModelContext.h"
+#include "engine/model/StoreFixture.h"
 #include "engine/model/StoreSchema.h"
-#include "support/ManualClock.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-using testing_support::ManualClock;
+#include <functional>
 
 namespace {
 
-const QDateTime t0 = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
-
-class StoreFileTest : public ::testing::Test {
+class StoreFileTest : public StoreFixture {
 public:
-    QString path() const { return m_dir.filePath(QStringLiteral("meetings.sqlite")); }
-
-    std::unique_ptr<ModelContext> openStore()
-    {
-        return ModelContext::open(path(), {&m_clock, false, std::chrono::seconds(1)});
-    }
-
-    static void write(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    static QByteArray read(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     // A store with one meeting, closed again.
     void makeStoreWithOneMeeting()
     {
         auto context = openStore();
-        context->insert(std::make_shared<Meeting>(t0, 1, QStringLiteral("en"), QStringLiteral("ja")));
+        makeMeeting(*context);
         context->save();
     }
 
     QStringList filesInDir() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
-
-    static bool loggedError(const QString &text)
-    {
-        const auto lines = AppLog::shared().memoryLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
-            return line.contains(QStringLiteral(" ERROR [store] ")) && line.contains(text);
-        });
-    }
-
-    QTemporaryDir m_dir;
-    ManualClock m_clock{t0};
 };
 
 } // namespace
@@ -88,7 +52,8 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
         const char *reason;
     };
     const Case cases[] = {
-        {"not a database", [](StoreFileTest &t) { write(t.path(), QByteArray(8192, 'x')); }, "Code=26"},
+        {"not a database", [](StoreFileTest &t) { writeFile(t.path(), QByteArray(8192, 'x')); },
+         "Error Domain=SQLite Code=26 \"file is not a database\""},
         {"newer schema",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();
@@ -98,47 +63,48 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
         {"damaged header",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();
-             QByteArray bytes = read(t.path());
+             QByteArray bytes = readFile(t.path());
              bytes.replace(16, 2, QByteArray("\x00\x03", 2)); // an impossible page size
-             write(t.path(), bytes);
+             writeFile(t.path(), bytes);
          },
-         "Code=26"},
+         "Error Domain=SQLite Code=26 \"file is not a database\""},
     };
+    int second = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
         c.spoil(*this);
-        const QByteArray before = read(path());
+        const QByteArray before = readFile(path());
+        m_clock.setWallTime(t0.addSecs(++second)); // a time stamp, and so a log line, of this case's own
 
         auto context = openStore();
         EXPECT_FALSE(context->isInMemory());
         EXPECT_TRUE(context->fetch().empty());
-        const QString aside = path() + QStringLiteral(".unusable-20260314-092653Z");
-        EXPECT_EQ(read(aside), before); // kept byte for byte, not overwritten
-        EXPECT_TRUE(loggedError(QStringLiteral("could not open meetings.sqlite (")));
-        EXPECT_TRUE(loggedError(QString::fromLatin1(c.reason)));
-        EXPECT_TRUE(loggedError(QStringLiteral("kept it as meetings.sqlite.unusable-20260314-092653Z")));
+        const QString asideName = QStringLiteral("meetings.sqlite.unusable-20260314-0926%1Z").arg(53 + second);
+        EXPECT_EQ(readFile(m_dir.filePath(asideName)), before); // kept byte for byte
+        EXPECT_TRUE(loggedStoreError(QStringLiteral("could not open meetings.sqlite (%1); kept it as %2 and made a new store")
+                                         .arg(QString::fromUtf8(c.reason), asideName)));
 
-        // The new store works and stays.
+        // The new store works and stays; the file aside is not touched again.
         context->insert(std::make_shared<Meeting>(t0, 1, QStringLiteral("en"), QStringLiteral("ja")));
         context->save();
         context.reset();
         EXPECT_EQ(openStore()->fetch().size(), 1u);
-        EXPECT_EQ(read(aside), before);
+        EXPECT_EQ(readFile(m_dir.filePath(asideName)), before);
     }
 }
 
 TEST_F(StoreFileTest, AsideNamesNeverCollideAndJournalsMoveAlong)
 {
-    write(path(), QByteArray(4096, 'x'));
-    write(path() + QStringLiteral("-wal"), QByteArray("stale journal"));
-    write(path() + QStringLiteral(".unusable-20260314-092653Z"), QByteArray("an earlier one"));
+    writeFile(path(), QByteArray(4096, 'x'));
+    writeFile(path() + QStringLiteral("-wal"), QByteArray("stale journal"));
+    writeFile(path() + QStringLiteral(".unusable-20260314-092653Z"), QByteArray("an earlier one"));
     openStore();
     const QString aside = path() + QStringLiteral(".unusable-20260314-092653Z-2");
-    EXPECT_EQ(read(aside), QByteArray(4096, 'x'));
-    EXPECT_EQ(read(aside + QStringLiteral("-wal")), QByteArray("stale journal"));
-    EXPECT_EQ(read(path() + QStringLiteral(".unusable-20260314-092653Z")), QByteArray("an earlier one"));
+    EXPECT_EQ(readFile(aside), QByteArray(4096, 'x'));
+    EXPECT_EQ(readFile(aside + QStringLiteral("-wal")), QByteArray("stale journal"));
+    EXPECT_EQ(readFile(path() + QStringLiteral(".unusable-20260314-092653Z")), QByteArray("an earlier one"));
 }
 
 TEST_F(StoreFileTest, AFileBusyInAnotherProcessIsNotMovedAside)
@@ -148,7 +114,7 @@ TEST_F(StoreFileTest, AFileBusyInAnotherProcessIsNotMovedAside)
     other.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE");
     auto context = openStore();
     EXPECT_TRUE(context->isInMemory());
-    EXPECT_TRUE(loggedError(QStringLiteral("the meetings of this run are kept in memory only")));
+    EXPECT_TRUE(loggedStoreError(QStringLiteral("the meetings of this run are kept in memory only")));
     other.exec("ROLLBACK");
     other.close();
     EXPECT_EQ(filesInDir().filter(QStringLiteral("unusable")).size(), 0);
