@@ -42,7 +42,8 @@ std::shared_ptr<Meeting> addMeeting(ModelContext &context, qint64 number, bool f
     return meeting;
 }
 
-// One final line of a running meeting that already has state.range(0) stored lines: insert it and save.
+// One final line of a running meeting that already has state.range(0) stored lines: insert it and save. The line
+// is deleted again outside the timed part, so the meeting keeps its size however many iterations run.
 // state.range(1): 0 for the store file on disk (each save waits for the disk), 1 for a store in memory (the
 // processor's share alone).
 void appendAndSaveLine(benchmark::State &state)
@@ -51,13 +52,19 @@ void appendAndSaveLine(benchmark::State &state)
     auto meeting = addMeeting(*store.context, 0, false, int(state.range(0)));
     store.context->save();
     qint64 index = state.range(0);
+    qint64 rowsPerSave = 0;
     for (auto _ : state) {
         auto line = makeLine(index++);
         line->setMeeting(meeting);
         store.context->insert(line);
         store.context->save();
+        state.PauseTiming();
+        rowsPerSave = store.context->rowsWrittenByLastSave();
+        store.context->remove(line);
+        store.context->save();
+        state.ResumeTiming();
     }
-    state.counters["rows/save"] = double(store.context->rowsWrittenByLastSave());
+    state.counters["rows/save"] = double(rowsPerSave);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(appendAndSaveLine)
