@@ -168,4 +168,9 @@ TEST_F(ModelContextSaveTest, ASavedLineSurvivesTheProcessBeingKilled)
     const auto lines = open[0]->lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->original(), "kept");
+    SqliteDatabase check(path());
+    SqliteStatement integrity = check.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(integrity.step());
+    EXPECT_EQ(integrity.text(0), "ok");
+    EXPECT_FALSE(check.prepare("PRAGMA foreign_key_check").step());
 }
