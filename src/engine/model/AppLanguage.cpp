@@ -5,6 +5,9 @@
 #include <QHashFunctions>
 #include <QLocale>
 
+#include <memory>
+
+#include <unicode/locdspnm.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -50,18 +53,24 @@ QString AppLanguage::speechLocaleIdentifier() const
 
 QString AppLanguage::displayName() const
 {
+    // Looked up in the current locale on every call. Without substitution ICU answers nothing (rather than the
+    // code) when the locale has no name for the language.
     const icu::Locale display(QLocale().name().toUtf8().constData());
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale language = icu::Locale::forLanguageTag(languageIdentifier().toStdString(), status);
-    if (U_FAILURE(status))
+    UDisplayContext noSubstitute = UDISPCTX_NO_SUBSTITUTE;
+    const std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(display, &noSubstitute, 1));
+    if (U_FAILURE(status) || !names)
         return rawValue();
+    icu::UnicodeString languageName;
+    names->languageDisplayName(language.getLanguage(), languageName);
+    if (languageName.isBogus() || languageName.isEmpty())
+        return rawValue();
+    // The full name ("Chinese (Simplified)"); a script the locale cannot name is shown by its code.
+    const std::unique_ptr<icu::LocaleDisplayNames> full(icu::LocaleDisplayNames::createInstance(display));
     icu::UnicodeString name;
-    language.getDisplayName(display, name);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(name.getBuffer()), name.length());
-    // ICU gives the code back (or nothing) when it has no name for it.
-    if (text.isEmpty() || text == languageIdentifier() || text == QString(languageIdentifier()).replace('-', '_'))
-        return rawValue();
-    return text;
+    full->localeDisplayName(language, name);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name.getBuffer()), name.length());
 }
 
 AppLanguage AppLanguage::fromJson(const QJsonValue &json)

@@ -2,6 +2,8 @@
 
 #include "engine/model/DecodingError.h"
 
+#include <QHashFunctions>
+
 std::optional<AudioSource> AudioSource::fromRawValue(const QString &raw)
 {
     for (auto source : allCases()) {
@@ -31,4 +33,9 @@ AudioSource AudioSource::fromJson(const QJsonValue &json)
             return *source;
     }
     throw DecodingError(QStringLiteral("Cannot initialize AudioSource from invalid value"));
+}
+
+size_t qHash(const AudioSource &source, size_t seed)
+{
+    return qHash(static_cast<int>(source.value()), seed);
 }

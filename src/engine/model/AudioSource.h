@@ -29,3 +29,5 @@ public:
 private:
     Value m_value;
 };
+
+size_t qHash(const AudioSource &source, size_t seed = 0);

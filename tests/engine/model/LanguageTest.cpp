@@ -3,6 +3,7 @@
 #include "engine/model/DecodingError.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -48,5 +49,22 @@ TEST(AppLanguage, DisplayNameFollowsTheCurrentLocale)
     EXPECT_EQ(AppLanguage(AppLanguage::chinese).displayName(), "Chinese (Simplified)");
     QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
     EXPECT_EQ(AppLanguage(AppLanguage::japanese).displayName(), QString::fromUtf8("日本語"));
+    // Kinyarwanda names Japanese but not Chinese; Cornish names none of the three: the raw value stands in.
+    QLocale::setDefault(QLocale(QStringLiteral("rw_RW")));
+    EXPECT_EQ(AppLanguage(AppLanguage::japanese).displayName(), "Ikiyapani");
+    EXPECT_EQ(AppLanguage(AppLanguage::chinese).displayName(), "zh");
+    QLocale::setDefault(QLocale(QStringLiteral("kw_GB")));
+    for (auto language : AppLanguage::allCases())
+        EXPECT_EQ(language.displayName(), language.rawValue());
     QLocale::setDefault(saved);
+}
+
+TEST(AudioSource, HashesByCase)
+{
+    QSet<AudioSource> sources;
+    for (auto source : AudioSource::allCases())
+        sources.insert(source);
+    sources.insert(AudioSource::both);
+    EXPECT_EQ(sources.size(), 3);
+    EXPECT_TRUE(sources.contains(AudioSource::microphone));
 }

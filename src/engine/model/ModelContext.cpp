@@ -1,0 +1,350 @@
+#include "engine/model/ModelContext.h"
+
+#include "core/AppError.h"
+#include "core/AppPaths.h"
+#include "engine/log/AppLog.h"
+#include "engine/model/StoreFile.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace {
+
+const QString category = QStringLiteral("store");
+
+void failForTesting(const char *what)
+{
+    throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_IOERR, QStringLiteral("%1 failed (test hook)").arg(what));
+}
+
+} // namespace
+
+QString ModelContext::defaultStorePath()
+{
+    return core::AppPaths::dataDir() + QStringLiteral("/meetings.sqlite");
+}
+
+std::unique_ptr<ModelContext> ModelContext::open(const QString &path, Options options)
+{
+    const core::Clock &clock = options.clock ? *options.clock : core::Clock::system();
+    try {
+        return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::open(path, clock.now()), false, options));
+    } catch (...) {
+        logError(category, QStringLiteral("could not open %1 (%2); the meetings of this run are kept in memory only")
+                               .arg(QFileInfo(path).fileName(), core::describe(std::current_exception())));
+    }
+    return inMemory(options);
+}
+
+std::unique_ptr<ModelContext> ModelContext::inMemory(Options options)
+{
+    return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::openInMemory(), true, options));
+}
+
+ModelContext::ModelContext(SqliteDatabase db, bool inMemory, Options options)
+    : m_options(options), m_inMemory(inMemory), m_db(std::move(db)), m_tables(m_db),
+      m_lastMeetingID(m_tables.lastMeetingID()), m_lastLineID(m_tables.lastLineID())
+{
+}
+
+ModelContext::~ModelContext()
+{
+    cancelAutosave();
+    // Records outlive their context; they keep their values but no longer read or report anything.
+    m_meetings.releaseAll([](const auto &meeting) { meeting->m_context = nullptr; });
+    m_lines.releaseAll([](const auto &line) { line->m_context = nullptr; });
+}
+
+core::Clock &ModelContext::clock() const
+{
+    return m_options.clock ? *m_options.clock : core::Clock::system();
+}
+
+void ModelContext::insert(const std::shared_ptr<Meeting> &meeting)
+{
+    if (!meeting || meeting->m_context == this)
+        return;
+    if (meeting->m_context)
+        throw std::logic_error("the meeting belongs to another model context");
+    adopt(meeting, m_meetings, ++m_lastMeetingID);
+    m_meetings.markInserted(meeting);
+    for (const auto &line : meeting->m_lines) {
+        line->m_meetingID = meeting->m_id;
+        insert(line);
+    }
+    didMutate();
+}
+
+void ModelContext::insert(const std::shared_ptr<MeetingLine> &line)
+{
+    if (!line || line->m_context == this)
+        return;
+    const auto meeting = line->m_meeting.lock();
+    if (line->m_context || (meeting && meeting->m_context && meeting->m_context != this))
+        throw std::logic_error("the line or its meeting belongs to another model context");
+    adopt(line, m_lines, ++m_lastLineID);
+    m_lines.markInserted(line);
+    if (meeting)
+        insert(meeting);
+    didMutate();
+}
+
+void ModelContext::remove(const std::shared_ptr<Meeting> &meeting)
+{
+    if (!meeting || meeting->m_context != this)
+        return;
+    const qint64 id = meeting->m_id;
+    // The lines go with their meeting: those it holds and any other live object of one of its rows.
+    std::vector<std::shared_ptr<MeetingLine>> lines = meeting->m_lines;
+    m_lines.forEachLive([&](const auto &line) {
+        if (line->meetingID() == id)
+            lines.push_back(line);
+    });
+    for (const auto &line : lines) {
+        if (line->m_context != this)
+            continue;
+        // A stored line moved here since the last save still names its old meeting on disk: delete it by its id.
+        m_lines.markDeleted(line->m_id, !m_lines.isUpdated(line->m_id));
+        markRemoved(*line);
+    }
+    m_meetings.markDeleted(id, false);
+    markRemoved(*meeting);
+    didMutate();
+}
+
+void ModelContext::remove(const std::shared_ptr<MeetingLine> &line)
+{
+    if (!line || line->m_context != this)
+        return;
+    if (auto meeting = line->m_meeting.lock())
+        meeting->detachLine(line.get());
+    m_lines.markDeleted(line->m_id, false);
+    markRemoved(*line);
+    didMutate();
+}
+
+template<typename T>
+void ModelContext::adopt(const std::shared_ptr<T> &record, ObjectRegistry<T> &registry, qint64 id)
+{
+    record->m_id = id;
+    record->m_context = this;
+    record->m_deleted = false;
+    registry.remember(record);
+}
+
+void ModelContext::markRemoved(PersistentModel &record)
+{
+    record.m_context = nullptr;
+    record.m_deleted = true;
+}
+
+bool ModelContext::hasChanges() const
+{
+    return m_meetings.hasPending() || m_lines.hasPending();
+}
+
+void ModelContext::save()
+{
+    if (!hasChanges()) {
+        m_rowsWritten = 0;
+        cancelAutosave();
+        return;
+    }
+    const qint64 before = m_db.totalChanges();
+    {
+        SqliteTransaction transaction(m_db);
+        writePending();
+        if (m_failsSaves)
+            failForTesting("save");
+        transaction.commit();
+    }
+    m_rowsWritten = m_db.totalChanges() - before;
+    m_meetings.clearPending();
+    m_lines.clearPending();
+    cancelAutosave();
+}
+
+void ModelContext::writePending()
+{
+    // New rows first (meetings before the lines that name them), then changed rows (a line may move to a new
+    // meeting), then deletions (a line that moved away is no longer taken along by its old meeting).
+    for (const auto &[id, meeting] : m_meetings.inserted())
+        m_tables.insert(id, meeting->fields());
+    for (const auto &[id, line] : m_lines.inserted())
+        m_tables.insert(id, line->meetingID(), line->fields());
+    for (const auto &[id, meeting] : m_meetings.updated())
+        m_tables.update(id, meeting->fields());
+    for (const auto &[id, line] : m_lines.updated())
+        m_tables.update(id, line->meetingID(), line->fields());
+    for (const qint64 id : m_lines.deleted())
+        m_tables.deleteLine(id);
+    for (const qint64 id : m_meetings.deleted())
+        m_tables.deleteMeeting(id);
+}
+
+void ModelContext::saveBeforeQuit()
+{
+    cancelAutosave();
+    saveLoggingFailure(QStringLiteral("saving at quit failed: "));
+}
+
+std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &query)
+{
+    if (m_failsFetches)
+        failForTesting("fetch");
+    std::vector<std::shared_ptr<Meeting>> result;
+    m_tables.selectMeetingIDs(query, [&](qint64 id, const SqliteStatement &) {
+        // A changed meeting is judged by its values in memory, below. A meeting not in memory yet is read while
+        // the scan still holds its read transaction (one lock for the whole fetch).
+        if (m_meetings.isDeleted(id) || m_meetings.isUpdated(id))
+            return;
+        auto meeting = m_meetings.live(id);
+        if (!meeting)
+            meeting = readStoredMeeting(id);
+        if (meeting)
+            result.push_back(std::move(meeting));
+    });
+    bool added = false;
+    for (const auto *pending : {&m_meetings.inserted(), &m_meetings.updated()}) {
+        for (const auto &[id, meeting] : *pending) {
+            if (query.matches(*meeting)) {
+                result.push_back(meeting);
+                added = true;
+            }
+        }
+    }
+    if (added && query.order != MeetingQuery::Order::unspecified) {
+        std::stable_sort(result.begin(), result.end(),
+                         [&](const auto &a, const auto &b) { return query.precedes(*a, *b); });
+    }
+    return result;
+}
+
+std::shared_ptr<Meeting> ModelContext::meeting(qint64 persistentID)
+{
+    if (persistentID <= 0 || m_meetings.isDeleted(persistentID))
+        return nullptr;
+    if (auto live = m_meetings.live(persistentID))
+        return live;
+    if (m_failsFetches)
+        failForTesting("fetch");
+    return readStoredMeeting(persistentID);
+}
+
+std::shared_ptr<Meeting> ModelContext::readStoredMeeting(qint64 id)
+{
+    std::shared_ptr<Meeting> meeting;
+    m_tables.selectMeeting(id, [&](qint64, const SqliteStatement &row) {
+        meeting.reset(new Meeting(MeetingTables::meetingFields(row)));
+    });
+    if (meeting)
+        adopt(meeting, m_meetings, id);
+    return meeting;
+}
+
+std::shared_ptr<Meeting> ModelContext::meetingOfLine(const MeetingLine &line)
+{
+    try {
+        auto found = meeting(line.m_meetingID);
+        line.m_meeting = found;
+        return found;
+    } catch (...) {
+        logError(category, QStringLiteral("could not read a line's meeting: ") +
+                               core::describe(std::current_exception()));
+        return nullptr;
+    }
+}
+
+void ModelContext::loadLines(Meeting &meeting)
+{
+    const qint64 id = meeting.m_id;
+    const auto owner = meeting.shared_from_this();
+    std::vector<std::shared_ptr<MeetingLine>> lines;
+    std::unordered_set<const MeetingLine *> seen;
+    auto take = [&](const std::shared_ptr<MeetingLine> &line) {
+        if (seen.insert(line.get()).second) {
+            line->m_meeting = owner;
+            lines.push_back(line);
+        }
+    };
+    m_tables.selectLines(id, [&](qint64 lineID, const SqliteStatement &row) {
+        if (m_lines.isDeleted(lineID))
+            return;
+        if (auto live = m_lines.live(lineID)) {
+            if (live->meetingID() == id) // else it moved to another meeting since the last save
+                take(live);
+            return;
+        }
+        std::shared_ptr<MeetingLine> line(new MeetingLine(MeetingTables::lineFields(row), id));
+        adopt(line, m_lines, lineID);
+        take(line);
+    });
+    // Lines that joined the meeting since the last save, and any it was given before this read.
+    for (const auto *pending : {&m_lines.inserted(), &m_lines.updated()}) {
+        for (const auto &[lineID, line] : *pending) {
+            if (line->meetingID() == id)
+                take(line);
+        }
+    }
+    for (const auto &line : meeting.m_lines)
+        take(line);
+    meeting.m_lines = std::move(lines);
+    meeting.m_linesLoaded = true;
+}
+
+void ModelContext::noteUpdated(Meeting &meeting)
+{
+    if (auto held = m_meetings.live(meeting.m_id))
+        m_meetings.markUpdated(held);
+    didMutate();
+}
+
+void ModelContext::noteUpdated(MeetingLine &line)
+{
+    if (auto held = m_lines.live(line.m_id))
+        m_lines.markUpdated(held);
+    didMutate();
+}
+
+void ModelContext::didMutate()
+{
+    if (!m_changePosted) {
+        m_changePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_changePosted = false;
+                emit changed();
+            },
+            Qt::QueuedConnection);
+    }
+    if (m_options.autosave && !m_autosaveTimer) {
+        m_autosaveTimer = clock().schedule(clock().monotonic() + m_options.autosaveDelay, [this] {
+            m_autosaveTimer.reset();
+            saveLoggingFailure(QStringLiteral("autosave failed: "));
+        });
+    }
+}
+
+void ModelContext::saveLoggingFailure(const QString &failure)
+{
+    if (!hasChanges())
+        return;
+    try {
+        save();
+    } catch (...) {
+        // The changes stay pending; the next change or the quit saves them again.
+        logError(category, failure + core::describe(std::current_exception()));
+    }
+}
+
+void ModelContext::cancelAutosave()
+{
+    if (m_autosaveTimer)
+        clock().cancel(*std::exchange(m_autosaveTimer, std::nullopt));
+}

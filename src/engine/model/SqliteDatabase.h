@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement. Values are always bound as parameters, never spliced into the SQL text.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3 *db, const char *sql);
+    SqliteStatement(SqliteStatement &&) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&) noexcept;
+    ~SqliteStatement();
+
+    // Parameters are numbered from 1, as in SQLite.
+    SqliteStatement &bind(int index, qint64 value);
+    SqliteStatement &bind(int index, double value);
+    SqliteStatement &bind(int index, const QString &value);
+    SqliteStatement &bind(int index, std::optional<qint64> value);
+    SqliteStatement &bindNull(int index);
+
+    // Runs to the next row: true when a row is ready, false when done. Throws PlatformError on failure.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    // Makes the statement ready to run again with new parameters.
+    void reset();
+
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    std::optional<qint64> optionalInt64(int column) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// One connection to an SQLite database, used on one thread. Failures throw core::PlatformError with the domain
+// "SQLite", SQLite's extended result code and its message.
+class SqliteDatabase {
+public:
+    // Opens (creating when missing) the database file at `path`; ":memory:" gives a private in-memory database.
+    explicit SqliteDatabase(const QString &path);
+    SqliteDatabase(SqliteDatabase &&) noexcept;
+    SqliteDatabase &operator=(SqliteDatabase &&) noexcept;
+    ~SqliteDatabase();
+
+    void exec(const char *sql);
+    SqliteStatement prepare(const char *sql) const;
+    // The single value of a query that returns one row with one column.
+    qint64 scalar(const char *sql) const;
+    // Rows inserted, updated or deleted by statements over the connection's life (cascades not counted).
+    qint64 totalChanges() const;
+    bool inTransaction() const;
+    // While on, closing the connection neither checkpoints the WAL journal into the file nor deletes it, so a
+    // file that turns out to be unusable is left exactly as it was found.
+    void setLeavesFilesAsFoundOnClose(bool leave);
+    void close();
+
+    [[noreturn]] static void fail(sqlite3 *db, int code);
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// A write transaction (BEGIN IMMEDIATE) that is rolled back unless commit() succeeds, so a failure on the way
+// leaves the database as it was.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase &db);
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+    ~SqliteTransaction();
+
+    void commit();
+
+private:
+    SqliteDatabase &m_db;
+};

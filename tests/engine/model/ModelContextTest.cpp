@@ -1,0 +1,215 @@
+#include "engine/model/ModelContext.h"
+
+#include "core/AppError.h"
+#include "engine/model/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using ModelContextTest = StoreFixture;
+
+TEST_F(ModelContextTest, ReopenedStoreKeepsValuesAndRelationships)
+{
+    qint64 meetingID = 0;
+    {
+        auto context = openStore();
+        EXPECT_FALSE(context->isInMemory());
+        auto meeting = makeMeeting(*context, t0.addMSecs(123), false);
+        meeting->setCloudID(Meeting::makeCloudID(t0));
+        meeting->setDuration(61.25);
+        meeting->setSyncedAt(t0.addDays(1));
+        auto mine = std::make_shared<MeetingLine>(1, QStringLiteral("元気?"), QStringLiteral("ok?"), true, t0.addSecs(5));
+        mine->setMeeting(meeting); // joins the context through its meeting
+        addLine(*context, meeting, 0);
+        makeMeeting(*context, t0.addDays(-1)); // a second meeting without lines
+        context->save();
+        meetingID = meeting->persistentID();
+    }
+    auto context = openStore();
+    auto meeting = context->meeting(meetingID);
+    ASSERT_NE(meeting, nullptr);
+    EXPECT_EQ(meeting->startedAt(), t0.addMSecs(123));
+    EXPECT_EQ(meeting->duration(), 61.25);
+    EXPECT_EQ(meeting->sourceCode(), "ja");
+    EXPECT_EQ(meeting->targetCode(), "en");
+    EXPECT_EQ(meeting->cloudID(), "2026-03-14T09-26-53-000Z");
+    EXPECT_EQ(meeting->syncedAt(), t0.addDays(1));
+    EXPECT_FALSE(meeting->isFinished());
+    const auto lines = meeting->sortedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->original(), "hello");
+    EXPECT_EQ(lines[1]->original(), QString::fromUtf8("元気?"));
+    EXPECT_EQ(lines[1]->translation(), "ok?");
+    EXPECT_TRUE(lines[1]->isMine());
+    EXPECT_EQ(lines[1]->timestamp(), t0.addSecs(5));
+    EXPECT_EQ(lines[1]->meeting(), meeting);
+    const auto all = context->fetch();
+    ASSERT_EQ(all.size(), 2u);
+    for (const auto &other : all) {
+        if (other != meeting) {
+            EXPECT_EQ(other->syncedAt(), std::nullopt);
+            EXPECT_TRUE(other->lines().empty());
+        }
+    }
+}
+
+TEST_F(ModelContextTest, DeletingCascadesToLinesOnly)
+{
+    auto context = openStore();
+    auto meeting = makeMeeting(*context);
+    auto other = makeMeeting(*context);
+    std::vector<std::shared_ptr<MeetingLine>> lines;
+    for (qint64 i = 0; i < 3; ++i)
+        lines.push_back(addLine(*context, meeting, i));
+    addLine(*context, other, 0);
+    context->save();
+    ASSERT_EQ(storedLines(), 4);
+
+    context->remove(lines[1]);
+    context->save();
+    EXPECT_EQ(storedLines(), 3);
+    EXPECT_EQ(storedMeetings(), 2);
+    EXPECT_EQ(meeting->lines().size(), 2u);
+    EXPECT_TRUE(lines[1]->isDeleted());
+
+    context->remove(meeting);
+    EXPECT_TRUE(lines[0]->isDeleted()); // at once, in memory
+    context->save();
+    EXPECT_EQ(storedMeetings(), 1);
+    EXPECT_EQ(storedLines(), 1); // only the other meeting's line is left
+    EXPECT_EQ(context->meeting(meeting->persistentID()), nullptr);
+}
+
+TEST_F(ModelContextTest, CascadeReachesLinesOfMeetingsReadBackFromTheStore)
+{
+    std::vector<qint64> ids;
+    {
+        auto context = openStore();
+        for (int m = 0; m < 3; ++m) {
+            auto meeting = makeMeeting(*context);
+            for (qint64 i = 0; i < 3; ++i)
+                addLine(*context, meeting, i);
+            ids.push_back(meeting->persistentID());
+        }
+        context->save();
+    }
+    auto context = openStore();
+    // One meeting whose lines were never read, one whose lines are held, one with a line added since.
+    auto unread = context->meeting(ids[0]);
+    auto read = context->meeting(ids[1]);
+    const auto held = read->lines();
+    auto grown = context->meeting(ids[2]);
+    auto unsaved = addLine(*context, grown, 3);
+    for (const auto &meeting : {unread, read, grown})
+        context->remove(meeting);
+    EXPECT_TRUE(held[0]->isDeleted());
+    EXPECT_TRUE(unsaved->isDeleted());
+    context->save();
+    EXPECT_EQ(storedLines(), 0);
+    EXPECT_EQ(storedMeetings(), 0);
+}
+
+TEST_F(ModelContextTest, ALineMovedAwayIsNotTakenAlongByItsOldMeeting)
+{
+    auto context = openStore();
+    auto first = makeMeeting(*context);
+    auto second = makeMeeting(*context);
+    auto moving = addLine(*context, first, 0);
+    addLine(*context, first, 1);
+    context->save();
+
+    moving->setMeeting(second);
+    context->remove(first);
+    context->save();
+    EXPECT_FALSE(moving->isDeleted());
+    EXPECT_EQ(storedLines(), 1);
+    EXPECT_EQ(storedCount("SELECT meeting_id FROM meeting_line"), second->persistentID());
+}
+
+TEST_F(ModelContextTest, FetchSeesUnsavedChanges)
+{
+    auto context = openStore();
+    auto older = makeMeeting(*context, t0);
+    auto unfinished = makeMeeting(*context, t0.addSecs(60), false);
+    auto gone = makeMeeting(*context, t0.addSecs(120));
+    context->save();
+
+    auto fresh = makeMeeting(*context, t0.addSecs(30)); // unsaved insert
+    context->remove(gone);                              // unsaved deletion
+    auto finished = context->fetch(MeetingQuery::finishedNewestFirst());
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0], fresh);
+    EXPECT_EQ(finished[1], older);
+
+    unfinished->setFinished(true); // an unsaved change moves it between the two queries
+    finished = context->fetch(MeetingQuery::finishedNewestFirst());
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished[0], unfinished);
+    EXPECT_TRUE(context->fetch(MeetingQuery::unfinished()).empty());
+
+    older->setFinished(false);
+    const auto open = context->fetch(MeetingQuery::unfinished());
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0], older);
+    EXPECT_EQ(context->fetch().size(), 3u);
+}
+
+TEST_F(ModelContextTest, RecordsKeepTheirIdentity)
+{
+    auto context = openStore();
+    auto meeting = makeMeeting(*context);
+    const qint64 id = meeting->persistentID();
+    EXPECT_GT(id, 0);
+    context->save();
+    EXPECT_EQ(context->fetch().front(), meeting); // the same object, not a copy
+    EXPECT_EQ(context->meeting(id), meeting);
+
+    auto line = addLine(*context, meeting, 0);
+    context->save();
+    meeting.reset(); // nobody holds the meeting now; the line finds it again by identity
+    auto again = line->meeting();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->persistentID(), id);
+    EXPECT_EQ(again->lines().front(), line);
+    EXPECT_EQ(context->meeting(id), again);
+
+    // Identifiers are never given twice, also not after a deletion.
+    context->remove(again);
+    context->save();
+    EXPECT_GT(makeMeeting(*context)->persistentID(), id);
+}
+
+TEST_F(ModelContextTest, FetchFailureHook)
+{
+    auto context = openStore();
+    auto meeting = makeMeeting(*context);
+    context->save();
+    context->setFailsFetches(true);
+    EXPECT_THROW(context->fetch(), core::PlatformError);
+    EXPECT_EQ(context->meeting(meeting->persistentID()), meeting); // a live record needs no read
+    context->setFailsFetches(false);
+    EXPECT_EQ(context->fetch().size(), 1u);
+}
+
+TEST_F(ModelContextTest, InMemoryStoreWorksAlike)
+{
+    auto context = ModelContext::inMemory({&m_clock, false, std::chrono::seconds(1)});
+    EXPECT_TRUE(context->isInMemory());
+    auto meeting = makeMeeting(*context);
+    addLine(*context, meeting, 0);
+    context->save();
+    EXPECT_EQ(context->rowsWrittenByLastSave(), 2);
+    context->remove(meeting);
+    context->save();
+    EXPECT_TRUE(context->fetch().empty());
+}
+
+TEST_F(ModelContextTest, RecordsOutliveTheirContext)
+{
+    auto context = openStore();
+    auto meeting = makeMeeting(*context);
+    auto line = addLine(*context, meeting, 0);
+    context.reset();
+    meeting->setDuration(5); // no context left to tell
+    EXPECT_EQ(line->meeting(), meeting);
+    EXPECT_EQ(meeting->lines().size(), 1u);
+}
