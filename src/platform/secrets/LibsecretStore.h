@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/secrets/SecretStore.h"
+
+#include <memory>
+
+namespace platform {
+
+// The secret store over the freedesktop Secret Service (gnome-keyring, KWallet...) through libsecret's
+// asynchronous calls, whose replies Qt's GLib event loop delivers on the main thread. Items are generic
+// secrets with the attributes "service" and "account", stored in the default collection.
+//
+// Operations run strictly one after another in the order they were asked for: libsecret splits each into
+// several bus calls, and a removal must never overtake an earlier write (or a stale session would come back at
+// the next launch).
+class LibsecretStore final : public SecretStore {
+public:
+    LibsecretStore();
+    ~LibsecretStore() override;
+
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
+    QCoro::Task<bool> write(QString service, QString account, QByteArray data) override;
+    QCoro::Task<bool> remove(QString service, QString account) override;
+
+    struct Queue;
+
+private:
+    std::shared_ptr<Queue> m_queue;
+};
+
+} // namespace platform

@@ -1,0 +1,169 @@
+#include "services/account/AccountStore.h"
+
+#include "engine/log/AppLog.h"
+#include "engine/model/DecodingError.h"
+#include "platform/secrets/SecretStore.h"
+#include "services/api/JsonReader.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+// The saved form of a session: {"refreshToken", "user"}, both required.
+struct AccountStore::Saved {
+    QString refreshToken;
+    AccountUser user;
+
+    static std::optional<Saved> decode(const QByteArray &data)
+    {
+        const auto value = JsonReader::parse(data);
+        if (!value)
+            return std::nullopt;
+        try {
+            const JsonReader reader(*value);
+            return Saved{reader.string(QStringLiteral("refreshToken")),
+                         AccountUser::fromJson(reader.value(QStringLiteral("user")))};
+        } catch (const DecodingError &) {
+            return std::nullopt;
+        }
+    }
+
+    QByteArray encode() const
+    {
+        const QJsonObject object{{QStringLiteral("refreshToken"), refreshToken}, {QStringLiteral("user"), user.toJson()}};
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+};
+
+AccountStore::AccountStore(platform::SecretStore &secrets, platform::Desktop &desktop, core::Clock &clock,
+                           QObject *parent)
+    : QObject(parent), m_secrets(secrets), m_desktop(desktop), m_clock(clock)
+{
+    // Runs on by itself; it reports through m_restored.
+    [[maybe_unused]] auto restoring = restore();
+}
+
+AccountStore::~AccountStore()
+{
+    if (m_signInTask)
+        m_signInTask->cancel();
+    if (m_refreshing)
+        m_refreshing->cancel();
+}
+
+QCoro::Task<void> AccountStore::restore()
+{
+    QPointer<AccountStore> self(this);
+    const core::OneShot<void> restored = m_restored;
+    const quint64 changesBefore = m_sessionChanges;
+    std::optional<QByteArray> data;
+    try {
+        data = co_await m_secrets.read(secretService, secretAccount);
+    } catch (...) {
+        // An unreadable item is no session.
+    }
+    // A session applied or cleared meanwhile is newer than the saved one.
+    if (self && data && self->m_sessionChanges == changesBefore) {
+        if (const auto saved = Saved::decode(*data)) {
+            self->setRefreshToken(saved->refreshToken);
+            self->setUser(saved->user);
+        }
+    }
+    restored.send();
+}
+
+void AccountStore::saveSession(const Saved &saved)
+{
+    // Replaces the item; a failure is not reported, and the session holds for this run.
+    [[maybe_unused]] auto writing = m_secrets.write(secretService, secretAccount, saved.encode());
+}
+
+void AccountStore::applySession(const SessionReply &reply)
+{
+    if (!reply.accessToken || !reply.refreshToken || !reply.user)
+        throw CloudError(QStringLiteral("server_error"), 0);
+    if (!m_user)
+        logInfo(QStringLiteral("account"), QStringLiteral("signed in"));
+    ++m_sessionChanges;
+    setUser(reply.user);
+    setRefreshToken(reply.refreshToken);
+    // Bounded so that a nonsensical lifetime cannot overflow the date arithmetic.
+    const double lifetime = std::clamp(reply.expiresIn.value_or(defaultTokenLifetimeSeconds), -1e9, 1e9);
+    setAccessToken(AccessToken{*reply.accessToken, m_clock.now().addMSecs(std::llround(lifetime * 1000))});
+    saveSession(Saved{*reply.refreshToken, *reply.user});
+}
+
+void AccountStore::clearLocalSession()
+{
+    if (m_user)
+        logInfo(QStringLiteral("account"), QStringLiteral("signed out"));
+    ++m_sessionChanges;
+    setUser(std::nullopt);
+    setRefreshToken(std::nullopt);
+    setAccessToken(std::nullopt);
+    [[maybe_unused]] auto removing = m_secrets.remove(secretService, secretAccount);
+}
+
+void AccountStore::setUser(const std::optional<AccountUser> &user)
+{
+    if (m_user == user)
+        return;
+    m_user = user;
+    emit userChanged();
+}
+
+void AccountStore::setIsSigningIn(bool value)
+{
+    if (m_isSigningIn == value)
+        return;
+    m_isSigningIn = value;
+    emit isSigningInChanged();
+}
+
+void AccountStore::setErrorMessage(const std::optional<QString> &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void AccountStore::setRefreshToken(const std::optional<QString> &token)
+{
+    if (m_refreshToken == token)
+        return;
+    m_refreshToken = token;
+    emit refreshTokenChanged();
+}
+
+void AccountStore::setAccessToken(const std::optional<AccessToken> &token)
+{
+    // Every assignment notifies.
+    m_accessToken = token;
+    emit accessTokenChanged();
+}
+
+namespace {
+// Task handles are the same task when they share their token.
+template<typename T>
+bool sameTask(const std::optional<core::TaskHandle<T>> &a, const std::optional<core::TaskHandle<T>> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->token() == b->token());
+}
+} // namespace
+
+void AccountStore::setRefreshing(const std::optional<core::TaskHandle<QString>> &handle)
+{
+    if (sameTask(m_refreshing, handle))
+        return;
+    m_refreshing = handle;
+    emit refreshingChanged();
+}
+
+void AccountStore::setSignInTask(const std::optional<core::TaskHandle<void>> &handle)
+{
+    if (sameTask(m_signInTask, handle))
+        return;
+    m_signInTask = handle;
+    emit signInTaskChanged();
+}

@@ -1,0 +1,18 @@
+#include "services/account/AccountUser.h"
+
+#include "services/api/JsonReader.h"
+
+AccountUser AccountUser::fromJson(const QJsonValue &value)
+{
+    const JsonReader reader(value);
+    return {reader.string(QStringLiteral("id")), reader.string(QStringLiteral("email")),
+            reader.optionalString(QStringLiteral("displayName"))};
+}
+
+QJsonObject AccountUser::toJson() const
+{
+    QJsonObject object{{QStringLiteral("id"), id}, {QStringLiteral("email"), email}};
+    if (displayName)
+        object.insert(QStringLiteral("displayName"), *displayName);
+    return object;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace testing_support {
+
+// One HTTP request as the fake service received it.
+struct HttpRequest {
+    QString method;
+    QString path;        // as sent, still percent-encoded, without the query
+    QString query;       // the raw query, without "?"
+    QStringList segments; // the path's segments, each percent-decoded
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QString decodedPath() const { return QLatin1Char('/') + segments.join(QLatin1Char('/')); }
+    bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // The body as JSON (undefined when it is empty or not JSON).
+    QJsonValue json() const;
+    // A query item, percent-decoded (empty when missing).
+    QString queryItem(const QString &name) const;
+};
+
+// One reply, or the decision to close the connection without one.
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool drop = false;
+
+    static HttpResponse json(int status, const QJsonValue &body);
+    // The service's error form: {"error": code}.
+    static HttpResponse error(int status, const QString &code);
+    static HttpResponse html(const QString &page);
+};
+
+} // namespace testing_support

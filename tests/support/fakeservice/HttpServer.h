@@ -1,0 +1,52 @@
+#pragma once
+
+#include "HttpExchange.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+class HttpConnection;
+
+// A small HTTP/1.1 server on 127.0.0.1: one request at a time per connection, bodies by Content-Length,
+// connections kept alive. Each request goes to the handler with a Reply to answer it now or later.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    // Answers one request once; a reply whose connection has gone is ignored.
+    class Reply {
+    public:
+        void send(const HttpResponse &response) const;
+        bool isConnected() const;
+
+    private:
+        friend class HttpServer;
+        QPointer<HttpConnection> m_connection;
+    };
+    using Handler = std::function<void(const HttpRequest &, Reply)>;
+
+    explicit HttpServer(Handler handler, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    // Listens on 127.0.0.1:`port` (0: any free port). Returns false when the port cannot be taken.
+    bool listen(quint16 port);
+    // Stops listening and closes every open connection, so new attempts are refused.
+    void close();
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_port; }
+
+private:
+    void accept();
+    void readFrom(HttpConnection *connection);
+
+    Handler m_handler;
+    QTcpServer m_server;
+    quint16 m_port = 0;
+};
+
+} // namespace testing_support
