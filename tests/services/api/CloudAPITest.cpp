@@ -182,13 +182,15 @@ TEST(CloudAPIAddress, BaseURLAndResolution)
 
 TEST_F(CloudAPITest, TransferFailuresAreNetworkErrors)
 {
-    // A connection closed without a reply. Qt's transport resends such a request up to twice on a new
-    // connection, so every attempt is dropped here.
-    service.script("POST", "/v1/reports", FakeService::Scripted::dropped(3));
+    // A connection closed without a reply. Qt's transport may resend such a request on a new connection, so
+    // every attempt is dropped here.
+    service.script("POST", "/v1/reports", FakeService::Scripted::dropped(10));
     EXPECT_EQ(cloudErrorOf(post()), CloudError("network_error", 0));
-    service.script("GET", "/v1/meetings", FakeService::Scripted::dropped(3));
+    service.clearScripts();
+    service.script("GET", "/v1/meetings", FakeService::Scripted::dropped(10));
     EXPECT_EQ(cloudErrorOf(CloudAPI::request<EmptyReply>("GET", "/v1/meetings", std::nullopt, "t")),
               CloudError("network_error", 0));
+    service.clearScripts();
 
     // Refused: nothing listens.
     service.setReachable(false);

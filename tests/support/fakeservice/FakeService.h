@@ -54,6 +54,9 @@ public:
     void reset();
 
     void script(const QString &method, const QString &path, Scripted scripted);
+    // Drops the scripts not used up yet (Qt resends a request whose connection was closed without a reply a
+    // varying number of times, so a test scripts drops generously and clears the rest).
+    void clearScripts() { m_scripts.clear(); }
     int heldCount() const { return int(m_held.size()); }
     void releaseHeld();
 
