@@ -51,6 +51,12 @@ AccountStore::~AccountStore()
         m_refreshing->cancel();
 }
 
+QCoro::Task<void> AccountStore::waitUntilRestored(core::CancelToken cancel) const
+{
+    const core::OneShot<void> restored = m_restored;
+    co_await restored.wait(std::move(cancel));
+}
+
 QCoro::Task<void> AccountStore::restore()
 {
     QPointer<AccountStore> self(this);

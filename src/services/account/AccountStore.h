@@ -61,7 +61,7 @@ public:
 
     // Whether the saved session has been looked for; waiting ends once it has (the start-up sync waits for it).
     bool isRestored() const { return m_restored.isDone(); }
-    core::OneShot<void>::Awaiter waitUntilRestored(core::CancelToken cancel = {}) const { return m_restored.wait(std::move(cancel)); }
+    QCoro::Task<void> waitUntilRestored(core::CancelToken cancel = {}) const;
 
     // A usable access token: the one held while it is valid for more than another 60 s (unless `forceRefresh`),
     // else the result of the one refresh in flight, started here when there is none. Throws CloudError

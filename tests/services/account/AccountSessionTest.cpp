@@ -55,7 +55,7 @@ TEST_F(AccountSessionTest, RestoresTheSavedSessionOnceTheStoreAnswersWithoutAnAc
     testing_support::drainEvents();
     EXPECT_FALSE(early.isRestored());
     EXPECT_FALSE(early.user());
-    TaskProbe<void> waiting([](AccountStore &s) -> QCoro::Task<void> { co_await s.waitUntilRestored(); }(early));
+    TaskProbe<void> waiting(early.waitUntilRestored());
     bench.secrets.release();
     ASSERT_TRUE(runUntil([&] { return waiting.isDone(); }));
     ASSERT_TRUE(early.user());
