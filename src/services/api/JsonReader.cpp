@@ -13,6 +13,14 @@ namespace {
     throw DecodingError(QStringLiteral("\"%1\": %2").arg(key, QLatin1String(problem)));
 }
 
+template<typename T>
+T required(const QString &key, std::optional<T> value)
+{
+    if (!value)
+        fail(key, "missing");
+    return std::move(*value);
+}
+
 } // namespace
 
 JsonReader::JsonReader(const QJsonValue &value)
@@ -32,46 +40,37 @@ std::optional<QJsonValue> JsonReader::optionalValue(const QString &key) const
 
 QJsonValue JsonReader::value(const QString &key) const
 {
-    auto v = optionalValue(key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
+    return required(key, optionalValue(key));
+}
+
+std::optional<QJsonValue> JsonReader::typedValue(const QString &key, QJsonValue::Type type) const
+{
+    const auto v = optionalValue(key);
+    if (v && v->type() != type)
+        fail(key, "has the wrong type");
+    return v;
 }
 
 std::optional<QString> JsonReader::optionalString(const QString &key) const
 {
-    const auto v = optionalValue(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
-        fail(key, "expected a string");
-    return v->toString();
+    const auto v = typedValue(key, QJsonValue::String);
+    return v ? std::optional(v->toString()) : std::nullopt;
 }
 
 QString JsonReader::string(const QString &key) const
 {
-    const auto s = optionalString(key);
-    if (!s)
-        fail(key, "missing");
-    return *s;
+    return required(key, optionalString(key));
 }
 
 std::optional<double> JsonReader::optionalNumber(const QString &key) const
 {
-    const auto v = optionalValue(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isDouble())
-        fail(key, "expected a number");
-    return v->toDouble();
+    const auto v = typedValue(key, QJsonValue::Double);
+    return v ? std::optional(v->toDouble()) : std::nullopt;
 }
 
 double JsonReader::number(const QString &key) const
 {
-    const auto n = optionalNumber(key);
-    if (!n)
-        fail(key, "missing");
-    return *n;
+    return required(key, optionalNumber(key));
 }
 
 std::optional<qint64> JsonReader::optionalInteger(const QString &key) const
@@ -88,18 +87,12 @@ std::optional<qint64> JsonReader::optionalInteger(const QString &key) const
 
 bool JsonReader::boolean(const QString &key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isBool())
-        fail(key, "expected a boolean");
-    return v.toBool();
+    return required(key, typedValue(key, QJsonValue::Bool)).toBool();
 }
 
 QJsonArray JsonReader::array(const QString &key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isArray())
-        fail(key, "expected an array");
-    return v.toArray();
+    return required(key, typedValue(key, QJsonValue::Array)).toArray();
 }
 
 std::optional<QJsonValue> JsonReader::parse(const QByteArray &text)

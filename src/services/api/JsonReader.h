@@ -34,5 +34,8 @@ public:
     static std::optional<QJsonValue> parse(const QByteArray &text);
 
 private:
+    // The member when present and not null; a DecodingError when it is of another type.
+    std::optional<QJsonValue> typedValue(const QString &key, QJsonValue::Type type) const;
+
     QJsonObject m_object;
 };

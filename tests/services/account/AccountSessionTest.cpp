@@ -5,7 +5,7 @@
 #include "support/QtPrinters.h"
 #include "support/LogTail.h"
 #include "support/TaskProbe.h"
-#include "support/account/AccountTestBench.h"
+#include "support/account/AccountTest.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -23,14 +23,8 @@ namespace {
 const QByteArray savedSession =
     R"({"refreshToken":"rt-saved","user":{"id":"u-9","email":"saved@example.com","displayName":"Saved"}})";
 
-class AccountSessionTest : public ::testing::Test {
+class AccountSessionTest : public testing_support::AccountTest {
 protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(bench.service.violations().isEmpty()) << bench.service.violations().join('\n').toStdString();
-    }
-
-    AccountStore &store() { return bench.store(); }
     int refreshes() { return bench.service.count("POST", "/v1/auth/refresh"); }
     QCoro::Task<EmptyReply> listMeetings() { return store().authorizedRequest<EmptyReply>("GET", "/v1/meetings"); }
     // The bearer tokens the meeting list was requested with, in order.
@@ -41,8 +35,6 @@ protected:
             tokens.append(QString::fromUtf8(r.header("authorization").mid(7)));
         return tokens;
     }
-
-    testing_support::AccountTestBench bench;
 };
 
 } // namespace

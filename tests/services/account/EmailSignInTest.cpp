@@ -4,7 +4,7 @@
 #include "support/LogTail.h"
 #include "support/QtPrinters.h"
 #include "support/TaskProbe.h"
-#include "support/account/AccountTestBench.h"
+#include "support/account/AccountTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,10 @@ using testing_support::LogTail;
 
 namespace {
 
-class EmailSignInTest : public ::testing::Test {
+class EmailSignInTest : public testing_support::AccountTest {
 protected:
     void SetUp() override { bench.makeStore(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(bench.service.violations().isEmpty()) << bench.service.violations().join('\n').toStdString();
-    }
 
-    AccountStore &store() { return bench.store(); }
-
-    testing_support::AccountTestBench bench;
 };
 
 } // namespace

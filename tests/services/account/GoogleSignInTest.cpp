@@ -3,7 +3,7 @@
 #include "support/EventLoop.h"
 #include "support/LogTail.h"
 #include "support/QtPrinters.h"
-#include "support/account/AccountTestBench.h"
+#include "support/account/AccountTest.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -16,15 +16,9 @@ using testing_support::runUntil;
 
 namespace {
 
-class GoogleSignInTest : public ::testing::Test {
+class GoogleSignInTest : public testing_support::AccountTest {
 protected:
     void SetUp() override { bench.makeStore(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(bench.service.violations().isEmpty()) << bench.service.violations().join('\n').toStdString();
-    }
-
-    AccountStore &store() { return bench.store(); }
     int polls() { return bench.service.count("POST", "/v1/auth/google/poll"); }
     QString openedChallenge()
     {
@@ -40,8 +34,6 @@ protected:
             return !store().isSigningIn() || bench.clock.nextDeadline() == bench.clock.monotonic() + AccountStore::pollInterval;
         }));
     }
-
-    testing_support::AccountTestBench bench;
 };
 
 const QRegularExpression base64Url43(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
