@@ -17,7 +17,6 @@ namespace {
 class EmailSignInTest : public testing_support::AccountTest {
 protected:
     void SetUp() override { bench.makeStore(); }
-
 };
 
 } // namespace
