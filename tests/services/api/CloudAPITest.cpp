@@ -159,6 +159,11 @@ TEST_F(CloudAPITest, RequestPathsReplaceTheBasePath)
 {
     // The shared fake's base URL has the path /base/; requests must not keep it.
     ASSERT_EQ(CloudAPI::baseURL().path(), "/base/");
+    // Read once: a later change of the environment is not seen.
+    const QByteArray before = qgetenv("ORVINTA_API_URL");
+    qputenv("ORVINTA_API_URL", "https://elsewhere.example.org/");
+    EXPECT_EQ(CloudAPI::baseURL().path(), "/base/");
+    qputenv("ORVINTA_API_URL", before);
     service.script("POST", "/v1/auth/refresh", FakeService::Scripted::raw(200, "{}"));
     await(CloudAPI::request<EmptyReply>("POST", "/v1/auth/refresh", QJsonObject{{"refreshToken", "r"}}));
     ASSERT_EQ(service.requests().size(), 1);
