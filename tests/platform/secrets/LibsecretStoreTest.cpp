@@ -66,10 +66,13 @@ TEST_F(LibsecretStoreTest, OperationsTakeEffectInTheOrderTheyWereAsked)
     testing_support::TaskProbe rewritten(store.write(service, "session", "b"));
     testing_support::TaskProbe removedAgain(store.remove(service, "session"));
     ASSERT_TRUE(testing_support::runUntil([&] { return removedAgain.isDone(); }));
-    EXPECT_TRUE(written.isDone() && removed.isDone() && rewritten.isDone());
+    ASSERT_TRUE(written.isDone() && removed.isDone() && rewritten.isDone());
+    EXPECT_TRUE(written.result() && removed.result() && rewritten.result() && removedAgain.result());
     EXPECT_EQ(await(store.read(service, "session")), std::nullopt);
 
     testing_support::TaskProbe cleared(store.remove(service, "session"));
     testing_support::TaskProbe last(store.write(service, "session", "kept"));
     EXPECT_EQ(await(store.read(service, "session")), QByteArray("kept"));
+    ASSERT_TRUE(cleared.isDone() && last.isDone());
+    EXPECT_TRUE(cleared.result() && last.result());
 }

@@ -55,6 +55,9 @@ TEST_F(AccountKeyringTest, ASessionSurvivesARestartAndSignOutRemovesIt)
     ASSERT_TRUE(store->user());
     const auto user = store->user();
     const auto refreshToken = store->refreshToken();
+    // The store saves in the background; reading through the same secret store comes after that write.
+    ASSERT_TRUE(await(secrets.read(AccountStore::secretService, AccountStore::secretAccount)))
+        << "the keyring did not keep the session";
     store.reset();
 
     store = restartedStore();
