@@ -1,0 +1,161 @@
+#include "services/sync/CloudSyncPass.h"
+
+#include "core/AppError.h"
+#include "engine/log/AppLog.h"
+#include "engine/model/ModelContext.h"
+#include "services/account/AccountStore.h"
+#include "services/api/EmptyReply.h"
+#include "services/sync/CloudSyncWire.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString category = u"sync"_s;
+} // namespace
+
+CloudSyncPass::CloudSyncPass(QPointer<CloudSync> sync, QPointer<ModelContext> context, QPointer<AccountStore> account,
+                             core::Settings &settings, core::Clock &clock, core::CancelToken cancel)
+    : m_sync(std::move(sync)), m_context(std::move(context)), m_account(std::move(account)), m_settings(settings),
+      m_clock(clock), m_cancel(std::move(cancel)), m_pending(settings)
+{
+}
+
+QCoro::Task<void> CloudSyncPass::run()
+{
+    ensureAlive();
+    checkAccount();
+    co_await sendPendingDeletions();
+    co_await uploadMeetings();
+    context().save();
+    co_await downloadMeetings();
+    context().save();
+}
+
+void CloudSyncPass::checkAccount()
+{
+    const auto &user = account().user();
+    if (!user || m_settings.stringValue(CloudSync::lastSyncedUserIDKey) == user->id)
+        return;
+    // Another account (or the first one) on this device: everything here is to be backed up to it, and the
+    // deletions queued for the previous account are dropped unsent.
+    for (const auto &meeting : context().fetch())
+        meeting->setSyncedAt(std::nullopt);
+    m_pending.clear();
+    logInfo(category, u"new account on this device, uploading local meetings"_s);
+    m_settings.setString(CloudSync::lastSyncedUserIDKey, user->id);
+}
+
+QCoro::Task<void> CloudSyncPass::sendPendingDeletions()
+{
+    for (const QString &id : m_pending.list()) {
+        const auto path = pathFor(id, u"a pending deletion"_s);
+        if (path) {
+            try {
+                co_await send<EmptyReply>(u"DELETE"_s, *path);
+            } catch (const CloudError &error) {
+                // Already gone on the service (deleted from another device, say): done as well. Anything else
+                // keeps the identifier queued and ends the sync.
+                if (error.status() != 404)
+                    throw;
+            }
+        }
+        // An identifier that can never be sent is dropped rather than warned about at every sync.
+        m_pending.removeAll(id);
+    }
+}
+
+QCoro::Task<void> CloudSyncPass::uploadMeetings()
+{
+    for (const auto &meeting : context().fetch())
+        m_meetingIDs.push_back(meeting->persistentID());
+    m_local = int(m_meetingIDs.size());
+    for (const qint64 id : m_meetingIDs) {
+        // Looked up afresh: the user may have deleted it while an earlier upload was out.
+        auto meeting = context().meeting(id);
+        if (!meeting || !meeting->isFinished() || meeting->syncedAt() || meeting->lines().empty())
+            continue;
+        if (meeting->cloudID().isEmpty())
+            meeting->setCloudID(Meeting::makeCloudID(meeting->startedAt()));
+        const QString cloudID = meeting->cloudID();
+        const auto path = pathFor(cloudID, u"the upload of a meeting"_s);
+        if (!path)
+            continue;
+        const QJsonObject body = CloudSync::uploadBody(*meeting);
+        meeting.reset();
+        co_await send<EmptyReply>(u"PUT"_s, *path, body);
+        if (const auto uploaded = context().meeting(id))
+            uploaded->setSyncedAt(m_clock.now());
+        else // deleted while its upload was out, so nothing queued its deletion, yet the service now holds it
+            m_pending.append(cloudID);
+        ++m_uploaded;
+    }
+}
+
+QSet<QString> CloudSyncPass::localCloudIDs()
+{
+    QSet<QString> ids;
+    for (const qint64 id : m_meetingIDs) {
+        if (const auto meeting = context().meeting(id))
+            ids.insert(meeting->cloudID());
+    }
+    return ids;
+}
+
+QCoro::Task<void> CloudSyncPass::downloadMeetings()
+{
+    const QSet<QString> local = localCloudIDs();
+    const auto list = co_await send<CloudSync::RemoteList>(u"GET"_s, u"/v1/meetings"_s);
+    m_remote = int(list.meetings.size());
+    for (const auto &item : list.meetings) {
+        // A meeting deleted here whose deletion has not reached the service yet must not come back. The queue is
+        // read afresh, as the user may delete meetings while the downloads run.
+        if (local.contains(item.id) || m_pending.contains(item.id))
+            continue;
+        const auto path = pathFor(item.id, u"a listed meeting"_s);
+        if (!path)
+            continue;
+        const auto remote = co_await send<CloudSync::RemoteMeeting>(u"GET"_s, *path);
+        CloudSync::insertDownloaded(remote, item.id, context(), m_clock.now());
+        ++m_downloaded;
+    }
+}
+
+template<typename R>
+QCoro::Task<R> CloudSyncPass::send(QString method, QString path, std::optional<QJsonObject> body)
+{
+    std::optional<R> reply;
+    std::exception_ptr error;
+    try {
+        reply = co_await account().authorizedRequest<R>(std::move(method), std::move(path), std::move(body), m_cancel);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ensureAlive();
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*reply);
+}
+
+void CloudSyncPass::ensureAlive() const
+{
+    if (!m_sync || !m_context || !m_account)
+        throw core::CancelledError();
+}
+
+ModelContext &CloudSyncPass::context() const
+{
+    return *m_context;
+}
+
+AccountStore &CloudSyncPass::account() const
+{
+    return *m_account;
+}
+
+std::optional<QString> CloudSyncPass::pathFor(const QString &id, const QString &what)
+{
+    auto path = CloudSync::meetingPath(id);
+    if (!path)
+        logWarn(category, u"skipped %1 with an unusable identifier"_s.arg(what));
+    return path;
+}

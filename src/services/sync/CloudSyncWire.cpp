@@ -1,0 +1,140 @@
+// What the backup exchanges with the service: the upload body, the two replies, the insert of a downloaded
+// meeting and the path of one meeting.
+#include "services/sync/CloudSyncWire.h"
+
+#include "engine/model/DecodingError.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/ModelContext.h"
+#include "services/api/JsonReader.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using RemoteMeeting = CloudSync::RemoteMeeting;
+
+struct Range {
+    double low;
+    double high;
+};
+constexpr Range timeRange{RemoteMeeting::earliestMs, RemoteMeeting::latestMs};
+constexpr Range durationRange{0, RemoteMeeting::latestMs - RemoteMeeting::earliestMs};
+
+// A number from the service, checked before it becomes a date or a duration (NaN fails too).
+double checked(double value, Range range, const QString &key)
+{
+    if (!(value >= range.low && value <= range.high))
+        throw DecodingError(u"\"%1\": out of range"_s.arg(key));
+    return value;
+}
+
+std::optional<double> checked(std::optional<double> value, Range range, const QString &key)
+{
+    if (value)
+        checked(*value, range, key);
+    return value;
+}
+
+QDateTime dateFromMilliseconds(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(std::llround(ms), Qt::UTC);
+}
+
+// Dates here hold whole milliseconds, so the rounding the wire asks for has nothing left to do.
+double milliseconds(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch());
+}
+
+} // namespace
+
+CloudSync::RemoteList CloudSync::RemoteList::fromJson(const QJsonValue &value)
+{
+    RemoteList list;
+    for (const QJsonValue &item : JsonReader(value).array(u"meetings"_s))
+        list.meetings.push_back(Item{JsonReader(item).string(u"id"_s)});
+    return list;
+}
+
+CloudSync::RemoteMeeting CloudSync::RemoteMeeting::fromJson(const QJsonValue &value)
+{
+    const JsonReader reader(value);
+    const JsonReader metadata(reader.value(u"metadata"_s));
+    RemoteMeeting remote;
+    remote.metadata.startedAt = checked(metadata.number(u"startedAt"_s), timeRange, u"startedAt"_s);
+    remote.metadata.durationMs = checked(metadata.optionalNumber(u"durationMs"_s), durationRange, u"durationMs"_s);
+    for (const QJsonValue &element : reader.array(u"entries"_s)) {
+        const JsonReader entry(element);
+        remote.entries.push_back(Entry{checked(entry.optionalNumber(u"timestamp"_s), timeRange, u"timestamp"_s),
+                                       entry.string(u"sourceText"_s),
+                                       entry.string(u"translatedText"_s), entry.string(u"sourceLanguage"_s),
+                                       entry.string(u"targetLanguage"_s)});
+    }
+    return remote;
+}
+
+QJsonObject CloudSync::uploadBody(const Meeting &meeting)
+{
+    const double started = milliseconds(meeting.startedAt());
+    const double duration = std::round(1000.0 * meeting.duration()); // halves away from zero
+    const QJsonObject metadata{
+        {u"startedAt"_s, started},
+        {u"endedAt"_s, started + duration},
+        {u"durationMs"_s, std::max(1.0, duration)},
+        {u"engineMode"_s, u"apple-native"_s},
+    };
+    QJsonArray entries;
+    for (const auto &line : meeting.sortedLines()) {
+        // The user's own lines were spoken in the meeting's target language.
+        const bool mine = line->isMine();
+        entries.append(QJsonObject{
+            {u"timestamp"_s, milliseconds(line->timestamp())},
+            {u"sourceText"_s, line->original()},
+            {u"translatedText"_s, line->translation()},
+            {u"sourceLanguage"_s, mine ? meeting.targetCode() : meeting.sourceCode()},
+            {u"targetLanguage"_s, mine ? meeting.sourceCode() : meeting.targetCode()},
+        });
+    }
+    return {{u"metadata"_s, metadata}, {u"entries"_s, entries}};
+}
+
+void CloudSync::insertDownloaded(const RemoteMeeting &remote, const QString &id, ModelContext &context,
+                                 const QDateTime &now)
+{
+    // Without entries nothing is kept, so the meeting is fetched again at the next sync.
+    if (remote.entries.empty())
+        return;
+    const RemoteMeeting::Entry &first = remote.entries.front();
+    auto meeting = std::make_shared<Meeting>(dateFromMilliseconds(remote.metadata.startedAt),
+                                             remote.metadata.durationMs.value_or(0) / 1000, first.sourceLanguage,
+                                             first.targetLanguage);
+    meeting->setCloudID(id);
+    meeting->setSyncedAt(now); // backed up already: never uploaded back
+    context.insert(meeting);
+    qint64 index = 0;
+    for (const RemoteMeeting::Entry &entry : remote.entries) {
+        auto line = std::make_shared<MeetingLine>(
+            index++, entry.sourceText, entry.translatedText, entry.sourceLanguage != first.sourceLanguage,
+            dateFromMilliseconds(entry.timestamp.value_or(remote.metadata.startedAt)));
+        line->setMeeting(meeting); // joins the meeting's context with it
+    }
+}
+
+std::optional<QString> CloudSync::meetingPath(const QString &id)
+{
+    // The identifier is the service's data, not a path: it stays one segment below "/v1/meetings/". A dot
+    // segment would be resolved away (reaching another endpoint), and a control character has no place in an
+    // address.
+    if (id.isEmpty() || id == "."_L1 || id == ".."_L1)
+        return std::nullopt;
+    if (std::any_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return std::nullopt;
+    return u"/v1/meetings/"_s + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}

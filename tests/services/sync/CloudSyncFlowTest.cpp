@@ -1,0 +1,274 @@
+// The backup's sync against the fake service: the first sync of an account, joining, failures, signed out.
+#include "CloudSyncTest.h"
+
+#include "support/TaskProbe.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using testing_support::FakeService;
+using testing_support::LogTail;
+using testing_support::runUntil;
+using testing_support::TaskProbe;
+
+namespace {
+
+constexpr qint64 t0 = 1'700'000'000'000; // 2023-11-14T22:13:20Z
+
+QJsonObject parse(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The method and path of every meeting request the service received, in order.
+QStringList meetingRequests(FakeService &service)
+{
+    QStringList sent;
+    for (const auto &r : service.requests()) {
+        if (r.path.startsWith(QLatin1String("/v1/meetings")))
+            sent.append(r.method + QLatin1Char(' ') + r.path);
+    }
+    return sent;
+}
+
+class CloudSyncFlowTest : public CloudSyncTest {};
+
+} // namespace
+
+TEST_F(CloudSyncFlowTest, TheFirstSyncOfAnAccountResetsUploadsListsAndDownloads)
+{
+    // A two-way meeting whose lines were stored out of order, one of them the user's own without a translation.
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(t0, Qt::UTC);
+    auto twoWay = std::make_shared<Meeting>(start, 12.3456, "ja", "en");
+    context->insert(twoWay);
+    for (const auto &[index, mine, offset] : {std::tuple{2, false, 9'999}, {0, false, 1'500}, {1, true, 4'250}}) {
+        auto line = std::make_shared<MeetingLine>(index, QStringLiteral("said %1").arg(index),
+                                                  mine ? QString() : QStringLiteral("訳 %1").arg(index), mine,
+                                                  start.addMSecs(offset));
+        line->setMeeting(twoWay);
+    }
+    // Backed up for the account that used this device before: sent again, under its own identifier.
+    auto earlier = addMeeting(t0 + 100'000, 1);
+    earlier->setCloudID("earlier-cloud-id");
+    earlier->setSyncedAt(bench.clock.now().addDays(-3));
+    auto unfinished = addMeeting(t0 + 200'000, 2, false);
+    auto empty = addMeeting(t0 + 300'000, 0);
+    context->save();
+    settings.setString(CloudSync::lastSyncedUserIDKey, "previous-user");
+    settings.setStringList(PendingCloudDeletes::key, {"previous-account-meeting"});
+    putOnService("from-another-device", remoteMeeting(1'690'000'000'000, 2));
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), (QStringList{"INFO [sync] new account on this device, uploading local meetings",
+                                         "INFO [sync] done: uploaded=2, downloaded=1, local=4, remote=3"}));
+    EXPECT_EQ(meetingRequests(bench.service),
+              (QStringList{"PUT /v1/meetings/2023-11-14T22-13-20-000Z", "PUT /v1/meetings/earlier-cloud-id",
+                           "GET /v1/meetings", "GET /v1/meetings/from-another-device"}));
+    EXPECT_EQ(settings.stringValue(CloudSync::lastSyncedUserIDKey), userID());
+    EXPECT_EQ(settings.value(PendingCloudDeletes::key), QJsonValue(QJsonArray()));
+
+    const auto held = serviceMeetings();
+    EXPECT_EQ(held.value("2023-11-14T22-13-20-000Z"), parse(R"({
+        "metadata": {"startedAt": 1700000000000, "endedAt": 1700000012346, "durationMs": 12346,
+                     "engineMode": "apple-native"},
+        "entries": [
+            {"timestamp": 1700000001500, "sourceText": "said 0", "translatedText": "訳 0",
+             "sourceLanguage": "ja", "targetLanguage": "en"},
+            {"timestamp": 1700000004250, "sourceText": "said 1", "translatedText": "",
+             "sourceLanguage": "en", "targetLanguage": "ja"},
+            {"timestamp": 1700000009999, "sourceText": "said 2", "translatedText": "訳 2",
+             "sourceLanguage": "ja", "targetLanguage": "en"}]})"));
+    EXPECT_TRUE(held.contains("earlier-cloud-id"));
+
+    EXPECT_EQ(twoWay->cloudID(), "2023-11-14T22-13-20-000Z");
+    EXPECT_EQ(twoWay->syncedAt(), bench.clock.now());
+    EXPECT_EQ(earlier->syncedAt(), bench.clock.now());
+    for (const auto &skipped : {unfinished, empty}) {
+        EXPECT_EQ(skipped->cloudID(), "");
+        EXPECT_FALSE(skipped->syncedAt());
+    }
+    const auto downloaded = localMeeting("from-another-device");
+    ASSERT_TRUE(downloaded);
+    EXPECT_EQ(downloaded->startedAt(), QDateTime::fromMSecsSinceEpoch(1'690'000'000'000, Qt::UTC));
+    EXPECT_EQ(downloaded->duration(), 5.0);
+    EXPECT_EQ(downloaded->sortedLines().size(), 2u);
+    EXPECT_EQ(downloaded->syncedAt(), bench.clock.now());
+
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+    EXPECT_EQ(sync.lastSyncedAt(), bench.clock.now());
+    EXPECT_FALSE(sync.running());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(CloudSyncFlowTest, CallsWhileASyncRunsJoinItAndMakeOneListRequest)
+{
+    syncedBefore();
+    bench.service.script("GET", "/v1/meetings", FakeService::Scripted::held());
+    QSignalSpy statusChanges(&sync, &CloudSync::statusChanged);
+    QSignalSpy runningChanges(&sync, &CloudSync::runningChanged);
+
+    TaskProbe<void> first(sync.sync(*context, store()));
+    TaskProbe<void> second(sync.sync(*context, store()));
+    ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
+    EXPECT_EQ(sync.status(), CloudSync::Status::syncing());
+    EXPECT_TRUE(sync.running());
+    EXPECT_FALSE(first.isDone());
+    EXPECT_FALSE(second.isDone());
+
+    bench.service.releaseHeld();
+    ASSERT_TRUE(runUntil([&] { return first.isDone() && second.isDone(); }));
+    EXPECT_EQ(count("GET", "/v1/meetings"), 1);
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+    EXPECT_FALSE(sync.running());
+    EXPECT_EQ(statusChanges.count(), 2); // syncing, idle
+    EXPECT_EQ(runningChanges.count(), 2); // set, cleared
+
+    // The next call starts a sync of its own.
+    runSync();
+    EXPECT_EQ(count("GET", "/v1/meetings"), 2);
+}
+
+TEST_F(CloudSyncFlowTest, AFailingDeletionStaysQueuedAndStopsTheSyncUntilItGoesThrough)
+{
+    syncedBefore();
+    putOnService("first", remoteMeeting(t0, 1));
+    settings.setStringList(PendingCloudDeletes::key, {"first", "second"});
+    addMeeting(t0 + 60'000, 1);
+    bench.service.script("DELETE", "/v1/meetings/first", FakeService::Scripted::error(503, "maintenance"));
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "maintenance", status: 503))"});
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (maintenance)."));
+    EXPECT_FALSE(sync.lastSyncedAt());
+    EXPECT_EQ(settings.stringListValue(PendingCloudDeletes::key), (QStringList{"first", "second"}));
+    EXPECT_EQ(meetingRequests(bench.service), QStringList{"DELETE /v1/meetings/first"});
+
+    runSync();
+    EXPECT_EQ(meetingRequests(bench.service).mid(1, 2),
+              (QStringList{"DELETE /v1/meetings/first", "DELETE /v1/meetings/second"}));
+    EXPECT_EQ(settings.stringListValue(PendingCloudDeletes::key), QStringList());
+    EXPECT_FALSE(serviceMeetings().contains("first"));
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+}
+
+TEST_F(CloudSyncFlowTest, AFailureInTheThirdOfFiveUploadsKeepsTheFirstTwo)
+{
+    syncedBefore();
+    std::vector<std::shared_ptr<Meeting>> meetings;
+    for (int i = 0; i < 5; ++i)
+        meetings.push_back(addMeeting(t0 + i * 60'000, 1));
+    bench.service.script("PUT", "/v1/meetings/2023-11-14T22-15-20-000Z", FakeService::Scripted::error(500, "server_error"));
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=2, downloaded=0: CloudError(code: "server_error", status: 500))"});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(meetings[i]->syncedAt().has_value(), i < 2) << i;
+    EXPECT_EQ(serviceMeetings().keys(), (QStringList{"2023-11-14T22-13-20-000Z", "2023-11-14T22-14-20-000Z"}));
+    EXPECT_EQ(count("PUT", "/v1/meetings/2023-11-14T22-16-20-000Z"), 0);
+    EXPECT_EQ(count("GET", "/v1/meetings"), 0);
+    EXPECT_TRUE(context->hasChanges()); // a failed sync does not save
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+}
+
+TEST_F(CloudSyncFlowTest, StoreErrorsEndTheSyncWithTheirOwnText)
+{
+    syncedBefore();
+    addMeeting(t0, 1);
+    const LogTail log;
+    context->setFailsFetches(true);
+    runSync();
+    context->setFailsFetches(false);
+    context->setFailsSaves(true);
+    runSync();
+
+    EXPECT_EQ(syncLog(log),
+              (QStringList{R"x(ERROR [sync] failed after uploaded=0, downloaded=0: Error Domain=SQLite Code=10 "fetch failed (test hook)")x",
+                           R"x(ERROR [sync] failed after uploaded=1, downloaded=0: Error Domain=SQLite Code=10 "save failed (test hook)")x"}));
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("save failed (test hook)"));
+    EXPECT_EQ(count("GET", "/v1/meetings"), 0);
+}
+
+TEST_F(CloudSyncFlowTest, ASyncWhileSignedOutDoesNothingAtAll)
+{
+    syncedBefore();
+    bench.service.script("GET", "/v1/meetings", FakeService::Scripted::error(500, "server_error"));
+    runSync();
+    ASSERT_EQ(sync.status().kind(), CloudSync::Status::Kind::failed);
+    settings.setStringList(PendingCloudDeletes::key, {"queued"});
+    const QString lastUser = userID();
+    store().clearLocalSession();
+    addMeeting(t0, 1);
+    const auto requestsBefore = bench.service.requests().size();
+    const LogTail log;
+    QSignalSpy statusChanges(&sync, &CloudSync::statusChanged);
+    QSignalSpy runningChanges(&sync, &CloudSync::runningChanged);
+
+    runSync();
+
+    EXPECT_EQ(bench.service.requests().size(), requestsBefore);
+    EXPECT_EQ(syncLog(log), QStringList());
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+    EXPECT_FALSE(sync.lastSyncedAt());
+    EXPECT_EQ(statusChanges.count() + runningChanges.count(), 0);
+    EXPECT_EQ(settings.stringListValue(PendingCloudDeletes::key), QStringList{"queued"});
+    EXPECT_EQ(settings.stringValue(CloudSync::lastSyncedUserIDKey), lastUser);
+}
+
+TEST_F(CloudSyncFlowTest, AnUndecodableDownloadEndsTheSyncAfterTheOnesBeforeIt)
+{
+    syncedBefore();
+    putOnService("good", remoteMeeting(t0, 1));
+    QJsonObject farFuture = remoteMeeting(t0, 1);
+    farFuture["metadata"] = QJsonObject{{"startedAt", 1e300}};
+    putOnService("far-future", farFuture);
+    putOnService("never-reached", remoteMeeting(t0, 1));
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=1: CloudError(code: "server_error", status: 200))"});
+    EXPECT_TRUE(localMeeting("good"));
+    EXPECT_FALSE(localMeeting("far-future"));
+    EXPECT_EQ(count("GET", "/v1/meetings/never-reached"), 0);
+}
+
+TEST_F(CloudSyncFlowTest, AMeetingWithoutEntriesIsCountedButFetchedAgainAtEverySync)
+{
+    syncedBefore();
+    putOnService("no-entries", remoteMeeting(t0, 0));
+    const LogTail log;
+    runSync();
+    runSync();
+    EXPECT_EQ(syncLog(log), (QStringList{"INFO [sync] done: uploaded=0, downloaded=1, local=0, remote=1",
+                                         "INFO [sync] done: uploaded=0, downloaded=1, local=0, remote=1"}));
+    EXPECT_EQ(count("GET", "/v1/meetings/no-entries"), 2);
+    EXPECT_TRUE(context->fetch().empty());
+}
+
+TEST_F(CloudSyncFlowTest, AStoreTornDownDuringASyncEndsItQuietly)
+{
+    syncedBefore();
+    putOnService("remote", remoteMeeting(t0, 1));
+    bench.service.script("GET", "/v1/meetings", FakeService::Scripted::held());
+    auto doomed = std::make_unique<CloudSync>(settings, bench.clock);
+    TaskProbe<void> waiting(doomed->sync(*context, store()));
+    ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
+    const LogTail log;
+
+    doomed.reset();
+    bench.service.releaseHeld();
+
+    ASSERT_TRUE(runUntil([&] { return waiting.isDone(); }));
+    testing_support::drainEvents();
+    EXPECT_EQ(syncLog(log), QStringList());
+    EXPECT_EQ(count("GET", "/v1/meetings/remote"), 0);
+    EXPECT_TRUE(context->fetch().empty());
+}
