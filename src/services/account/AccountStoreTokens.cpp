@@ -8,7 +8,7 @@ QCoro::Task<QString> AccountStore::validAccessToken(bool forceRefresh, core::Can
     if (!m_refreshToken)
         throw CloudError(u"unauthorized"_s, 401);
     if (!forceRefresh && m_accessToken && m_clock.now().addSecs(tokenMarginSeconds) < m_accessToken->expiresAt)
-        co_return m_accessToken->value;
+        co_return QString(m_accessToken->value); // a copy: QCoro moves from a plain lvalue (the member itself)
     // A forced call also joins a refresh that is already out rather than starting another.
     const core::TaskHandle<QString> refresh = m_refreshing ? *m_refreshing : startRefresh();
     co_return co_await refresh.join(std::move(cancel));

@@ -162,6 +162,7 @@ TEST_F(AccountSessionTest, ATokenIsUsedUntilSixtySecondsBeforeItExpires)
     const QString first = store().accessToken()->value;
     bench.clock.advanceSeconds(59); // 61 s left
     EXPECT_EQ(await(store().validAccessToken(false)), first);
+    EXPECT_EQ(await(store().validAccessToken(false)), first); // handing the token out keeps it
     EXPECT_EQ(refreshes(), 0);
     bench.clock.advanceSeconds(1); // 60 s left
     const QString second = await(store().validAccessToken(false));
