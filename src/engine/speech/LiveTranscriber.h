@@ -20,6 +20,8 @@ class AnalyzerTranscriber;
 //
 // `legacy` and `modern` are written only by start (before capture starts) and stop (after it has stopped),
 // so append reads them without a lock of its own.
+//
+// start, append and stop are virtual so that a meeting can run on a scripted recognizer in tests and benchmarks.
 class LiveTranscriber {
 public:
     // One recognition result: the text of the current utterance and whether it is the line's last one.
@@ -50,16 +52,16 @@ public:
     };
 
     explicit LiveTranscriber(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
-    ~LiveTranscriber();
+    virtual ~LiveTranscriber();
 
     AppLanguage language() const { return m_language; }
 
     // Throws TranscriberError when no back end can be used; passes on the chosen back end's start errors.
-    QCoro::Task<Stream> start();
+    virtual QCoro::Task<Stream> start();
     // Any thread; a buffer that arrives while no back end is set is dropped.
-    void append(const platform::audio::AudioBufferPtr &buffer);
+    virtual void append(const platform::audio::AudioBufferPtr &buffer);
     // Ends the back end's recognition (a last final update, then the end of the stream) and forgets it.
-    QCoro::Task<void> stop();
+    virtual QCoro::Task<void> stop();
 
     // Whether a start on this system would try the analyzer for the language.
     static QCoro::Task<bool> prefersAnalyzer(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());

@@ -1,0 +1,20 @@
+#include "engine/session/MeetingEnvironment.h"
+
+#include "engine/audio/MicrophoneCapture.h"
+#include "engine/audio/SystemAudioCapture.h"
+#include "engine/speech/LiveTranscriber.h"
+#include "platform/translation/LinuxService.h"
+
+MeetingEnvironment MeetingEnvironment::standard()
+{
+    MeetingEnvironment environment;
+    environment.makeCapture = [](AudioSource source) -> std::shared_ptr<AudioCapture> {
+        if (source == AudioSource::microphone)
+            return std::make_shared<MicrophoneCapture>();
+        return std::make_shared<SystemAudioCapture>();
+    };
+    environment.makeTranscriber = [](AppLanguage language) { return std::make_shared<LiveTranscriber>(language); };
+    environment.translation = std::make_shared<platform::translation::LinuxService>();
+    environment.clock = &core::Clock::system();
+    return environment;
+}

@@ -1,0 +1,256 @@
+#include "engine/session/MeetingSession.h"
+
+#include "core/AppError.h"
+#include "core/Sleep.h"
+#include "engine/log/AppLog.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/ModelContext.h"
+
+#include <algorithm>
+
+namespace {
+const QString meetingCategory = QStringLiteral("meeting");
+} // namespace
+
+MeetingSession::MeetingSession(MeetingEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)),
+      m_clock(m_environment.clock ? *m_environment.clock : core::Clock::system()),
+      m_translator(m_environment.translation, m_clock, m_environment.settings, m_environment.capabilities),
+      m_captureSide(std::make_shared<CaptureSide>(CaptureSide{m_clock, this, {}}))
+{
+}
+
+MeetingSession::~MeetingSession()
+{
+    // Consumers still reading let go of their channels (and so of the captures and recognizers).
+    for (const auto &channel : m_channels)
+        channel->consumer.cancel();
+}
+
+void MeetingSession::setErrorMessage(std::optional<QString> message)
+{
+    assign(m_errorMessage, std::move(message), &MeetingSession::errorMessageChanged);
+}
+
+void MeetingSession::setPhase(Phase phase)
+{
+    assign(m_phase, phase, &MeetingSession::phaseChanged);
+}
+
+void MeetingSession::setChannels(std::vector<ChannelPtr> channels)
+{
+    // The channels have no equality: every assignment notifies.
+    m_channels = std::move(channels);
+    emit channelsChanged();
+}
+
+std::optional<MeetingSession::Line> MeetingSession::previousLine() const
+{
+    if (m_lines.size() < 2)
+        return std::nullopt;
+    return m_lines.at(m_lines.size() - 2);
+}
+
+QCoro::Task<void> MeetingSession::prepareTranslation(AppLanguage source, AppLanguage target)
+{
+    if (m_phase != Phase::idle || source == target)
+        co_return;
+    try {
+        co_await m_translator.prepare(source, target);
+    } catch (...) {
+        // A warm-up only: the meeting's own start prepares again and reports a failure there.
+    }
+}
+
+std::vector<MeetingSession::ChannelPtr> MeetingSession::makeChannels(AppLanguage source, AppLanguage target,
+                                                                     AudioSource audio) const
+{
+    std::vector<ChannelPtr> channels;
+    const auto add = [&](AudioSource capture, AppLanguage spoken, AppLanguage translated, bool isMine) {
+        channels.push_back(std::make_shared<Channel>(Channel{m_environment.makeCapture(capture),
+                                                             m_environment.makeTranscriber(spoken), spoken,
+                                                             translated, isMine}));
+    };
+    switch (audio.value()) {
+    case AudioSource::system:
+        add(AudioSource::system, source, target, false);
+        break;
+    case AudioSource::microphone:
+        add(AudioSource::microphone, source, target, false);
+        break;
+    case AudioSource::both:
+        add(AudioSource::system, source, target, false);
+        // The user answers in the meeting's target language; their lines are translated back.
+        if (source != target)
+            add(AudioSource::microphone, target, source, true);
+        break;
+    }
+    return channels;
+}
+
+QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, AudioSource audio, ModelContext *context)
+{
+    if (m_phase != Phase::idle)
+        co_return;
+    setPhase(Phase::starting);
+    setErrorMessage(std::nullopt);
+    logInfo(meetingCategory, QStringLiteral("start requested: %1 -> %2, audio=%3")
+                                 .arg(source.rawValue(), target.rawValue(), audio.rawValue()));
+    const QDateTime requestedAt = m_clock.now();
+
+    assign(m_lines, {}, &MeetingSession::linesChanged);
+    assign(m_indexByID, {}, &MeetingSession::indexByIDChanged);
+    assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
+    assign(m_translationFailures, 0, &MeetingSession::translationFailuresChanged);
+    assign(m_loggedFirstText, false, &MeetingSession::loggedFirstTextChanged);
+    assign(m_record, {}, &MeetingSession::recordChanged);
+    assign(m_context, QPointer<ModelContext>(context), &MeetingSession::contextChanged);
+    m_failureWhileStarting = nullptr;
+    m_startToken = core::CancelToken();
+
+    // Every channel is in the list before the first is prepared, so a failure tears all of them down.
+    setChannels(makeChannels(source, target, audio));
+    std::exception_ptr failure;
+    try {
+        const auto channels = m_channels;
+        for (const auto &channel : channels)
+            co_await startChannel(channel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A recognizer that failed meanwhile is the cause, also of a preparation its failure cut short.
+    if (m_failureWhileStarting)
+        failure = m_failureWhileStarting;
+    if (failure) {
+        co_await failStart(failure);
+        co_return;
+    }
+
+    const QDateTime now = m_clock.now();
+    assign(m_startedAt, std::optional<QDateTime>(now), &MeetingSession::startedAtChanged);
+    if (m_context) {
+        // Saved with the first stored line.
+        auto meeting = std::make_shared<Meeting>(now, 0, source.rawValue(), target.rawValue());
+        meeting->setFinished(false);
+        meeting->setCloudID(Meeting::makeCloudID(now));
+        m_context->insert(meeting);
+        assign(m_record, std::move(meeting), &MeetingSession::recordChanged);
+    }
+    setPhase(Phase::running);
+    logInfo(meetingCategory, QStringLiteral("running after %1 ms, channels=%2")
+                                 .arg(requestedAt.msecsTo(m_clock.now()))
+                                 .arg(m_channels.size()));
+}
+
+QCoro::Task<void> MeetingSession::startChannel(ChannelPtr channel)
+{
+    if (channel->source != channel->target) {
+        co_await m_translator.prepare(channel->source, channel->target, m_startToken);
+        throwIfFailedWhileStarting();
+    }
+    const LiveTranscriber::Stream stream = co_await channel->transcriber->start();
+    throwIfFailedWhileStarting();
+    // Reading before the capture starts, so no result can come before its consumer.
+    channel->consumer = core::spawn([session = QPointer<MeetingSession>(this), channel, stream](core::CancelToken token) {
+        return consume(stream, session, channel, std::move(token));
+    });
+    // Last: no audio reaches a recognizer before it has started.
+    co_await channel->capture->start(bufferCallback(channel->transcriber));
+    throwIfFailedWhileStarting();
+}
+
+void MeetingSession::throwIfFailedWhileStarting() const
+{
+    if (m_failureWhileStarting)
+        std::rethrow_exception(m_failureWhileStarting);
+}
+
+QCoro::Task<void> MeetingSession::failStart(std::exception_ptr error)
+{
+    logError(meetingCategory, QStringLiteral("start failed: ") + core::describe(error));
+    co_await tearDown();
+    setErrorMessage(core::localizedDescribe(error));
+    setPhase(Phase::idle);
+}
+
+QCoro::Task<void> MeetingSession::recognitionFailed(std::exception_ptr error)
+{
+    if (m_phase != Phase::starting && m_phase != Phase::running)
+        co_return;
+    logError(meetingCategory, QStringLiteral("recognition failed: ") + core::describe(error));
+    setErrorMessage(core::localizedDescribe(error));
+    if (m_phase == Phase::starting) {
+        // A meeting must not go on with a dead channel: the start takes its failure path at its next step (and
+        // a translation preparation under way is cut short).
+        m_failureWhileStarting = error;
+        m_startToken.cancel();
+        co_return;
+    }
+    co_await stop();
+}
+
+QCoro::Task<void> MeetingSession::stop()
+{
+    if (m_phase != Phase::running)
+        co_return;
+    setPhase(Phase::stopping);
+    logInfo(meetingCategory, QStringLiteral("stop requested: lines=%1, translationFailures=%2")
+                                 .arg(m_lines.size())
+                                 .arg(m_translationFailures));
+    co_await tearDown();
+    co_await waitForTranslations();
+    closeRecord();
+    setChannels({});
+    assign(m_level, 0.0f, &MeetingSession::levelChanged);
+    assign(m_startedAt, std::optional<QDateTime>(), &MeetingSession::startedAtChanged);
+    setPhase(Phase::idle);
+}
+
+QCoro::Task<void> MeetingSession::tearDown()
+{
+    const auto channels = m_channels;
+    // All audio and every recognizer stop before the first consumer is awaited.
+    for (const auto &channel : channels) {
+        co_await channel->capture->stop();
+        co_await channel->transcriber->stop();
+    }
+    for (const auto &channel : channels) {
+        if (!channel->consumer.isValid())
+            continue;
+        // A consumer that is itself running this teardown would wait for its own end, which never comes.
+        if (!channel->consumerRunsStop) {
+            const auto consumer = channel->consumer;
+            const auto watchdog = core::spawn([consumer, clock = &m_clock](core::CancelToken token) {
+                return drainWatchdog(consumer, *clock, std::move(token));
+            });
+            co_await consumer.join();
+            watchdog.cancel();
+        }
+        channel->consumer = {};
+    }
+}
+
+QCoro::Task<void> MeetingSession::drainWatchdog(core::TaskHandle<void> consumer, core::Clock &clock, core::CancelToken token)
+{
+    try {
+        co_await core::sleep(clock, drainLimit, token);
+    } catch (const core::CancelledError &) {
+        co_return;
+    }
+    consumer.cancel();
+}
+
+QCoro::Task<void> MeetingSession::waitForTranslations()
+{
+    for (int check = 0; check < translationChecks; ++check) {
+        const bool translating = std::any_of(m_channels.begin(), m_channels.end(),
+                                             [](const ChannelPtr &channel) { return channel->isTranslating; });
+        if (!translating)
+            co_return;
+        try {
+            co_await core::sleep(m_clock, translationCheckInterval);
+        } catch (...) {
+            // A sleep cut short is followed by the next check at once.
+        }
+    }
+}

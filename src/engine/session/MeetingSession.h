@@ -1,0 +1,209 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/TaskHandle.h"
+#include "engine/model/AppLanguage.h"
+#include "engine/model/AudioSource.h"
+#include "engine/session/LevelLimiter.h"
+#include "engine/session/MeetingEnvironment.h"
+#include "engine/speech/LiveTranscriber.h"
+#include "engine/translation/Translator.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Meeting;
+class MeetingLine;
+class ModelContext;
+
+// The running meeting: it ties the captures, the recognizers, the translator and the stored meeting record
+// together. A meeting runs through one channel per audio source (two in a two-way meeting), each with its own
+// capture, recognizer, consumer of recognition results and translation pump. Start prepares and starts the
+// channels and opens the record; each final line is stored at once; Stop stops every capture and recognizer,
+// lets the consumers take the last results, waits briefly for running translations and closes the record.
+//
+// Main thread only, except the capture callbacks: they feed the channel's recognizer and touch nothing of the
+// session but its level limiter; audio never reaches the main thread. The session must outlive its start and
+// stop calls (the application keeps one for the whole process); its consumers and pumps hold it weakly.
+class MeetingSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QList<MeetingSession::Line> lines READ lines NOTIFY linesChanged)
+    Q_PROPERTY(float level READ level NOTIFY levelChanged)
+    Q_PROPERTY(std::optional<QDateTime> startedAt READ startedAt NOTIFY startedAtChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+
+public:
+    enum class Phase { idle, starting, running, stopping };
+    Q_ENUM(Phase)
+
+    // One subtitle line in memory.
+    struct Line {
+        QUuid id;
+        QString original;    // the recognized text, trimmed
+        QString translation; // empty until a translation arrives
+        bool isMine = false; // from the user's own, reverse channel of a two-way meeting
+        bool isFinal = false;
+        QDateTime timestamp; // when the line's first text arrived
+        bool operator==(const Line &) const = default;
+    };
+
+    // A consumer that has not ended this long after its recognizer was stopped is cancelled.
+    static constexpr core::Duration drainLimit = std::chrono::seconds(2);
+    // Stop waits for running translations with this many checks, this far apart.
+    static constexpr int translationChecks = 20;
+    static constexpr core::Duration translationCheckInterval = std::chrono::milliseconds(100);
+
+    explicit MeetingSession(MeetingEnvironment environment = MeetingEnvironment::standard(), QObject *parent = nullptr);
+    ~MeetingSession() override;
+
+    Phase phase() const { return m_phase; }
+    // The meeting's lines in order of arrival: emptied by Start, kept after Stop.
+    const QList<Line> &lines() const { return m_lines; }
+    // The smoothed signal level, 0...1; 0 when no meeting runs.
+    float level() const { return m_level; }
+    // When the meeting reached `running`.
+    const std::optional<QDateTime> &startedAt() const { return m_startedAt; }
+    // The last failure's text for the user; the error banner clears it.
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> message);
+    Translator &translator() { return m_translator; }
+    // Failed translations in this meeting.
+    int translationFailures() const { return m_translationFailures; }
+    // The context and record of the running meeting, until its record is closed.
+    ModelContext *context() const { return m_context; }
+    const std::shared_ptr<Meeting> &record() const { return m_record; }
+    // The channels of the current or last attempted meeting (Stop empties them).
+    int channelCount() const { return static_cast<int>(m_channels.size()); }
+
+    // Starts a meeting recognizing `source` and translating into `target`, stored in `context` when one is given
+    // (a null context runs a meeting that stores nothing). Only while idle. Never fails: a failure is logged, shown
+    // through errorMessage and the phase returns to idle.
+    QCoro::Task<void> start(AppLanguage source, AppLanguage target, AudioSource audio, ModelContext *context);
+    // Ends the running meeting; returns when its record is closed and the phase is idle. Only while running.
+    QCoro::Task<void> stop();
+    // Warms translation up for the next meeting; only while idle; failures are dropped.
+    QCoro::Task<void> prepareTranslation(AppLanguage source, AppLanguage target);
+    // The line before the newest one.
+    std::optional<Line> previousLine() const;
+
+    // Closes the meetings that an earlier run left unfinished (a quit or a crash in the middle of a meeting): one
+    // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted.
+    static void closeUnfinishedMeetings(ModelContext &context);
+
+signals:
+    void phaseChanged();
+    void linesChanged();
+    void levelChanged();
+    void startedAtChanged();
+    void errorMessageChanged();
+    void channelsChanged();
+    void indexByIDChanged();
+    void contextChanged();
+    void recordChanged();
+    void storedLinesChanged();
+    void translationFailuresChanged();
+    void loggedFirstTextChanged();
+
+private:
+    struct Channel {
+        std::shared_ptr<AudioCapture> capture;
+        std::shared_ptr<LiveTranscriber> transcriber;
+        AppLanguage source;
+        AppLanguage target;
+        bool isMine = false;
+        std::optional<QUuid> currentLine; // the line that is still partial
+        std::deque<QUuid> pending;        // lines waiting for translation, each at most once
+        bool isTranslating = false;       // the channel's translation pump is running
+        core::TaskHandle<void> consumer;
+        // The consumer itself runs the Stop that its stream's failure causes: the teardown must not wait for it.
+        bool consumerRunsStop = false;
+    };
+    using ChannelPtr = std::shared_ptr<Channel>;
+
+    // What the capture callbacks share with the session; they hold it weakly.
+    struct CaptureSide {
+        core::Clock &clock;
+        QPointer<MeetingSession> session; // read on the main thread only
+        LevelLimiter limiter;
+    };
+
+    // Start and Stop.
+    std::vector<ChannelPtr> makeChannels(AppLanguage source, AppLanguage target, AudioSource audio) const;
+    QCoro::Task<void> startChannel(ChannelPtr channel);
+    void throwIfFailedWhileStarting() const;
+    QCoro::Task<void> failStart(std::exception_ptr error);
+    QCoro::Task<void> tearDown();
+    static QCoro::Task<void> drainWatchdog(core::TaskHandle<void> consumer, core::Clock &clock, core::CancelToken token);
+    QCoro::Task<void> waitForTranslations();
+    QCoro::Task<void> recognitionFailed(std::exception_ptr error);
+
+    // Lines and translation.
+    static QCoro::Task<void> consume(LiveTranscriber::Stream stream, QPointer<MeetingSession> session, ChannelPtr channel,
+                                     core::CancelToken token);
+    void handleUpdate(const QString &text, bool isFinal, const ChannelPtr &channel);
+    void enqueueTranslation(const QUuid &id, const ChannelPtr &channel);
+    static QCoro::Task<void> runTranslations(QPointer<MeetingSession> session, ChannelPtr channel);
+    void applyTranslation(const QUuid &id, const QString &translation);
+    void countTranslationFailure(const std::exception_ptr &error);
+
+    // Level.
+    AudioCapture::BufferCallback bufferCallback(std::shared_ptr<LiveTranscriber> transcriber) const;
+    static void handleBuffer(const platform::audio::AudioBufferPtr &buffer, LiveTranscriber &transcriber,
+                             const std::weak_ptr<CaptureSide> &side);
+    void updateLevel(float value);
+
+    // Storage.
+    void persistLine(const QUuid &id);
+    void closeRecord();
+    void saveContext();
+
+    void setPhase(Phase phase);
+    void setChannels(std::vector<ChannelPtr> channels);
+    // Assigns an observed field and notifies when the value changed.
+    template<typename T>
+    void assign(T &field, T value, void (MeetingSession::*changed)())
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    MeetingEnvironment m_environment;
+    core::Clock &m_clock;
+
+    Phase m_phase = Phase::idle;
+    QList<Line> m_lines;
+    float m_level = 0;
+    std::optional<QDateTime> m_startedAt;
+    std::optional<QString> m_errorMessage;
+    std::vector<ChannelPtr> m_channels;
+    Translator m_translator;
+    QHash<QUuid, int> m_indexByID;
+    QPointer<ModelContext> m_context;
+    std::shared_ptr<Meeting> m_record;
+    QHash<QUuid, std::shared_ptr<MeetingLine>> m_storedLines;
+    int m_translationFailures = 0;
+    bool m_loggedFirstText = false;
+    std::shared_ptr<CaptureSide> m_captureSide;
+
+    // A recognition failure that came while the meeting was starting: the start fails with it.
+    std::exception_ptr m_failureWhileStarting;
+    core::CancelToken m_startToken;
+};
+
+Q_DECLARE_METATYPE(MeetingSession::Line)

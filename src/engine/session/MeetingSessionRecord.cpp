@@ -1,0 +1,107 @@
+// The stored meeting: each final line is saved the moment it is stored, so a meeting cut short by a quit or a
+// crash keeps its final lines; Stop closes the record, and the next launch closes one that was left open.
+#include "engine/session/MeetingSession.h"
+
+#include "engine/log/AppLog.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/MeetingQuery.h"
+#include "engine/model/ModelContext.h"
+
+#include <algorithm>
+
+namespace {
+
+double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return from.msecsTo(to) / 1000.0;
+}
+
+// A failed save keeps the changes pending in the context; a later save writes them.
+void saveIgnoringFailure(ModelContext &context)
+{
+    try {
+        context.save();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void MeetingSession::saveContext()
+{
+    if (m_context)
+        saveIgnoringFailure(*m_context);
+}
+
+void MeetingSession::persistLine(const QUuid &id)
+{
+    const auto at = m_indexByID.constFind(id);
+    if (!m_context || !m_record || at == m_indexByID.constEnd())
+        return;
+    const Line &line = m_lines.at(*at);
+    if (const auto stored = m_storedLines.value(id)) {
+        stored->setOriginal(line.original);
+        stored->setTranslation(line.translation);
+    } else {
+        // The index is the line's place in the whole meeting, across both channels of a two-way meeting.
+        auto record = std::make_shared<MeetingLine>(*at, line.original, line.translation, line.isMine, line.timestamp);
+        record->setMeeting(m_record);
+        m_context->insert(record);
+        m_storedLines.insert(id, std::move(record));
+        emit storedLinesChanged();
+    }
+    saveContext();
+}
+
+void MeetingSession::closeRecord()
+{
+    if (m_context && m_record) {
+        // Lines that never became final, and final ones not stored yet, are stored with their text as it is.
+        const QList<Line> lines = m_lines;
+        for (const Line &line : lines) {
+            if (!m_storedLines.contains(line.id) && !line.original.isEmpty())
+                persistLine(line.id);
+        }
+        logInfo(QStringLiteral("history"), QStringLiteral("meeting closed: savedLines=%1").arg(m_storedLines.size()));
+        if (!m_storedLines.isEmpty()) {
+            m_record->setDuration(secondsBetween(m_record->startedAt(), m_clock.now()));
+            m_record->setFinished(true);
+        } else {
+            // A meeting without a stored line is not kept.
+            m_context->remove(m_record);
+        }
+        saveContext();
+    }
+    assign(m_record, {}, &MeetingSession::recordChanged);
+    assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
+    assign(m_context, QPointer<ModelContext>(), &MeetingSession::contextChanged);
+}
+
+void MeetingSession::closeUnfinishedMeetings(ModelContext &context)
+{
+    std::vector<std::shared_ptr<Meeting>> meetings;
+    try {
+        meetings = context.fetch(MeetingQuery::unfinished());
+    } catch (...) {
+        return;
+    }
+    for (const auto &meeting : meetings) {
+        const auto lines = meeting->lines();
+        if (lines.empty()) {
+            context.remove(meeting);
+            continue;
+        }
+        // The meeting ended at its last line, as far as anyone can tell.
+        QDateTime end;
+        for (const auto &line : lines) {
+            if (line->timestamp().isValid() && (!end.isValid() || line->timestamp() > end))
+                end = line->timestamp();
+        }
+        if (!end.isValid())
+            end = meeting->startedAt();
+        meeting->setDuration(std::max(1.0, secondsBetween(meeting->startedAt(), end)));
+        meeting->setFinished(true);
+    }
+    saveIgnoringFailure(context);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "core/TaskHandle.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/MeetingQuery.h"
+#include "engine/model/ModelContext.h"
+#include "engine/session/MeetingSession.h"
+#include "support/EventLoop.h"
+#include "support/session/FakeMeetingParts.h"
+#include "support/speech/LogWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace testing_support {
+
+// A meeting session on fake parts with a manual clock, and a model context in memory.
+class SessionFixture : public ::testing::Test {
+protected:
+    using Phase = MeetingSession::Phase;
+
+    SessionFixture() : session(std::make_unique<MeetingSession>(parts.environment())) {}
+
+    ~SessionFixture() override
+    {
+        // Let whatever a test left waiting run out before the session goes.
+        parts.translation->translationGate().open();
+        parts.translation->preparationGate().open();
+        for (const auto &transcriber : parts.transcribers)
+            transcriber->releaseStart();
+        for (const auto &made : parts.captures)
+            made.capture->releaseStart();
+        drainEvents();
+        if (session && session->phase() == Phase::running)
+            stopMeeting();
+        drainEvents();
+        session.reset();
+        drainEvents();
+    }
+
+    void start(AudioSource audio = AudioSource::system, AppLanguage source = AppLanguage::japanese,
+               AppLanguage target = AppLanguage::english, bool stored = true)
+    {
+        await(session->start(source, target, audio, stored ? context.get() : nullptr));
+    }
+
+    // Starts without waiting: for a start that waits on a held part.
+    core::TaskHandle<void> beginStart(AudioSource audio, AppLanguage source = AppLanguage::japanese,
+                                      AppLanguage target = AppLanguage::english)
+    {
+        auto starting = core::spawn([this, audio, source, target](core::CancelToken) {
+            return session->start(source, target, audio, context.get());
+        });
+        drainEvents();
+        return starting;
+    }
+
+    core::TaskHandle<void> beginStop()
+    {
+        auto stopping = core::spawn([this](core::CancelToken) { return session->stop(); });
+        drainEvents();
+        return stopping;
+    }
+
+    // Stops and lets time pass in steps of 0.1 s until the stop has ended (at most 10 s).
+    void stopMeeting()
+    {
+        const auto stopping = beginStop();
+        for (int step = 0; step < 100 && !stopping.isFinished(); ++step)
+            parts.clock.advance(MeetingSession::translationCheckInterval);
+        ASSERT_TRUE(stopping.isFinished()) << "stop did not end";
+    }
+
+    std::vector<std::shared_ptr<Meeting>> storedMeetings() { return context->fetch(MeetingQuery::all()); }
+
+    // The session's log lines of `category` from this test, as "LEVEL message".
+    QStringList logged(const char *category) const { return log.lines(QString::fromUtf8(category)); }
+
+    static std::exception_ptr platformError(int code = 1110)
+    {
+        return std::make_exception_ptr(core::PlatformError(QStringLiteral("kAFAssistantErrorDomain"), code,
+                                                           QStringLiteral("No speech detected")));
+    }
+
+    static QString translated(const QString &text, const char *target = "en")
+    {
+        return FakeTranslationService::translationOf(text, QString::fromUtf8(target));
+    }
+
+    LogWatch log;
+    FakeMeetingParts parts;
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&parts.clock, false, std::chrono::seconds(1)});
+    std::unique_ptr<MeetingSession> session;
+};
+
+} // namespace testing_support

@@ -1,0 +1,138 @@
+// Meetings left unfinished by a quit or a crash: what a killed process leaves in the store, and how the next
+// launch closes it.
+#include "SessionFixture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace testing_support;
+
+namespace {
+
+const QDateTime t0 = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
+
+std::shared_ptr<Meeting> addMeeting(ModelContext &context, bool finished, std::vector<double> lineSeconds)
+{
+    auto meeting = std::make_shared<Meeting>(t0, 42, QStringLiteral("ja"), QStringLiteral("en"));
+    meeting->setFinished(finished);
+    context.insert(meeting);
+    for (std::size_t i = 0; i < lineSeconds.size(); ++i) {
+        auto line = std::make_shared<MeetingLine>(static_cast<qint64>(i), QStringLiteral("line"), QString(), false,
+                                                  t0.addMSecs(static_cast<qint64>(lineSeconds[i] * 1000)));
+        line->setMeeting(meeting);
+    }
+    return meeting;
+}
+
+// The child process of the crash test: a meeting on fake parts that stores into the file at `path`, with two
+// final lines and a third one still partial, then "ready" on standard output, then running until it is killed.
+void runMeetingUntilKilled(const QString &path)
+{
+    FakeMeetingParts parts;
+    const auto context = ModelContext::open(path, {&parts.clock, false, std::chrono::seconds(1)});
+    MeetingSession session(parts.environment());
+    await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, context.get()));
+    auto &recognizer = parts.transcriber(0);
+    parts.clock.advanceSeconds(1.5);
+    recognizer.sendFinal(QStringLiteral("first line"));
+    drainEvents();
+    parts.clock.advanceSeconds(2.25);
+    recognizer.sendPartial(QStringLiteral("second"));
+    drainEvents();
+    parts.clock.advanceSeconds(0.5);
+    recognizer.sendFinal(QStringLiteral("second line"));
+    drainEvents();
+    parts.clock.advanceSeconds(1);
+    recognizer.sendPartial(QStringLiteral("third, never finished"));
+    drainEvents();
+    std::fputs("meeting-ready\n", stdout);
+    std::fflush(stdout);
+    QEventLoop().exec();
+}
+
+constexpr auto childStoreVariable = "ORVINTA_TEST_KILLED_MEETING_STORE";
+
+} // namespace
+
+TEST(UnfinishedMeetings, ClosingGivesEachItsEndOrDeletesIt)
+{
+    ManualClock clock(t0);
+    auto context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
+    const auto quick = addMeeting(*context, false, {0.4});
+    const auto longer = addMeeting(*context, false, {2.5, 1.0});
+    const auto empty = addMeeting(*context, false, {});
+    const auto finished = addMeeting(*context, true, {7});
+    context->save();
+
+    MeetingSession::closeUnfinishedMeetings(*context);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(quick->isFinished());
+    EXPECT_DOUBLE_EQ(quick->duration(), 1) << "at least one second";
+    EXPECT_TRUE(longer->isFinished());
+    EXPECT_DOUBLE_EQ(longer->duration(), 2.5) << "ends at the latest line, in whatever order the lines come";
+    EXPECT_TRUE(empty->isDeleted());
+    EXPECT_DOUBLE_EQ(finished->duration(), 42);
+    EXPECT_EQ(context->fetch(MeetingQuery::all()).size(), 3u);
+}
+
+TEST(UnfinishedMeetings, AFailedFetchChangesNothing)
+{
+    ManualClock clock(t0);
+    auto context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
+    const auto open = addMeeting(*context, false, {3});
+    context->save();
+    context->setFailsFetches(true);
+    MeetingSession::closeUnfinishedMeetings(*context);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_FALSE(open->isFinished());
+}
+
+TEST(UnfinishedMeetings, AKilledMeetingKeepsItsFinalLinesAndTheNextLaunchClosesIt)
+{
+    if (qEnvironmentVariableIsSet(childStoreVariable)) {
+        runMeetingUntilKilled(qEnvironmentVariable(childStoreVariable));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromUtf8(childStoreVariable), path);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UnfinishedMeetings.AKilledMeetingKeepsItsFinalLinesAndTheNextLaunchClosesIt")});
+    QByteArray output;
+    const bool ready = runUntil([&] {
+        output += child.readAllStandardOutput();
+        return output.contains("meeting-ready\n") || child.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60));
+    ASSERT_TRUE(ready && output.contains("meeting-ready\n")) << output.toStdString();
+    child.kill(); // SIGKILL, in the middle of the meeting
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // The next launch.
+    ManualClock clock(t0.addDays(1));
+    {
+        auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
+        const auto open = context->fetch(MeetingQuery::unfinished());
+        ASSERT_EQ(open.size(), 1u);
+        QStringList originals;
+        for (const auto &line : open[0]->sortedLines())
+            originals.append(line->original());
+        EXPECT_EQ(originals, (QStringList{"first line", "second line"})) << "every final line, and no partial one";
+        MeetingSession::closeUnfinishedMeetings(*context);
+    }
+    auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
+    const auto meetings = context->fetch(MeetingQuery::all());
+    ASSERT_EQ(meetings.size(), 1u);
+    EXPECT_TRUE(meetings[0]->isFinished());
+    EXPECT_EQ(meetings[0]->startedAt(), t0);
+    EXPECT_DOUBLE_EQ(meetings[0]->duration(), 3.75) << "the meeting ends when its last line began";
+    EXPECT_FALSE(meetings[0]->cloudID().isEmpty());
+}
