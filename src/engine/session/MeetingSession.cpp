@@ -16,7 +16,7 @@ MeetingSession::MeetingSession(MeetingEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)),
       m_clock(m_environment.clock ? *m_environment.clock : core::Clock::system()),
       m_translator(m_environment.translation, m_clock, m_environment.settings, m_environment.capabilities),
-      m_captureSide(std::make_shared<CaptureSide>(CaptureSide{m_clock, this, {}}))
+      m_captureSide(std::make_shared<CaptureSide>(m_clock, this))
 {
 }
 
@@ -67,9 +67,8 @@ std::vector<MeetingSession::ChannelPtr> MeetingSession::makeChannels(AppLanguage
 {
     std::vector<ChannelPtr> channels;
     const auto add = [&](AudioSource capture, AppLanguage spoken, AppLanguage translated, bool isMine) {
-        channels.push_back(std::make_shared<Channel>(Channel{m_environment.makeCapture(capture),
-                                                             m_environment.makeTranscriber(spoken), spoken,
-                                                             translated, isMine}));
+        channels.push_back(std::make_shared<Channel>(m_environment.makeCapture(capture),
+                                                     m_environment.makeTranscriber(spoken), spoken, translated, isMine));
     };
     switch (audio.value()) {
     case AudioSource::system:

@@ -4,6 +4,7 @@
 #include "core/TaskHandle.h"
 #include "engine/model/AppLanguage.h"
 #include "engine/model/AudioSource.h"
+#include "engine/model/ModelContext.h"
 #include "engine/session/LevelLimiter.h"
 #include "engine/session/MeetingEnvironment.h"
 #include "engine/speech/LiveTranscriber.h"
@@ -27,7 +28,6 @@
 
 class Meeting;
 class MeetingLine;
-class ModelContext;
 
 // The running meeting: it ties the captures, the recognizers, the translator and the stored meeting record
 // together. A meeting runs through one channel per audio source (two in a two-way meeting), each with its own
@@ -120,6 +120,13 @@ signals:
 
 private:
     struct Channel {
+        Channel(std::shared_ptr<AudioCapture> capture, std::shared_ptr<LiveTranscriber> transcriber, AppLanguage source,
+                AppLanguage target, bool isMine)
+            : capture(std::move(capture)), transcriber(std::move(transcriber)), source(source), target(target),
+              isMine(isMine)
+        {
+        }
+
         std::shared_ptr<AudioCapture> capture;
         std::shared_ptr<LiveTranscriber> transcriber;
         AppLanguage source;
@@ -136,6 +143,8 @@ private:
 
     // What the capture callbacks share with the session; they hold it weakly.
     struct CaptureSide {
+        CaptureSide(core::Clock &clock, MeetingSession *session) : clock(clock), session(session) {}
+
         core::Clock &clock;
         QPointer<MeetingSession> session; // read on the main thread only
         LevelLimiter limiter;

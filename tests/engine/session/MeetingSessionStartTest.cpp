@@ -242,7 +242,7 @@ TEST_F(MeetingSessionStartTest, ARecognitionFailureWhileStartingMakesTheStartFai
         caseParts.transcriber(0).fail(platformError());
         drainEvents();
         const QString description = core::describe(platformError());
-        EXPECT_EQ(caseLog.lines(QStringLiteral("meeting")).last(), "ERROR recognition failed: " + description);
+        EXPECT_TRUE(caseLog.lines(QStringLiteral("meeting")).contains("ERROR recognition failed: " + description));
         EXPECT_EQ(caseSession.errorMessage(), "No speech detected");
         if (!holdTranslation) {
             EXPECT_EQ(caseSession.phase(), MeetingSession::Phase::starting);
@@ -251,7 +251,8 @@ TEST_F(MeetingSessionStartTest, ARecognitionFailureWhileStartingMakesTheStartFai
         }
         ASSERT_TRUE(starting.isFinished());
         EXPECT_EQ(caseSession.phase(), MeetingSession::Phase::idle);
-        EXPECT_EQ(caseLog.lines(QStringLiteral("meeting")).last(), "ERROR start failed: " + description);
+        EXPECT_EQ(caseLog.lines(QStringLiteral("meeting")).mid(1),
+                  (QStringList{"ERROR recognition failed: " + description, "ERROR start failed: " + description}));
         EXPECT_EQ(caseSession.errorMessage(), "No speech detected");
         for (const auto &made : caseParts.captures)
             EXPECT_EQ(made.capture->stopCount(), 1);

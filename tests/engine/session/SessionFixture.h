@@ -14,7 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace testing_support {
 
@@ -27,7 +33,9 @@ protected:
 
     ~SessionFixture() override
     {
-        // Let whatever a test left waiting run out before the session goes.
+        // Observers of the test body are gone. Let whatever a test left waiting run out before the session goes.
+        if (session)
+            QObject::disconnect(session.get(), nullptr, nullptr, nullptr);
         parts.translation->translationGate().open();
         parts.translation->preparationGate().open();
         for (const auto &transcriber : parts.transcribers)

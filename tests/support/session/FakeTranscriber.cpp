@@ -12,7 +12,9 @@ QCoro::Task<LiveTranscriber::Stream> FakeTranscriber::start()
     if (m_startError)
         std::rethrow_exception(m_startError);
     m_stream.emplace();
-    co_return *m_stream;
+    // A copy: the returned value is moved from.
+    Stream stream = *m_stream;
+    co_return stream;
 }
 
 void FakeTranscriber::releaseStart()
