@@ -193,8 +193,15 @@ TEST_F(MeetingSessionLinesTest, TheLevelIsUpdatedAtMostEvery66Milliseconds)
     parts.clock.advance(std::chrono::milliseconds(40));
     deliver(0, 0.0f);
     EXPECT_FLOAT_EQ(session->level(), 0.36f);
+    // The limit itself: exactly 66 ms is not enough, a nanosecond more is.
+    parts.clock.advance(std::chrono::milliseconds(66));
+    deliver(0, 0.0f);
+    EXPECT_FLOAT_EQ(session->level(), 0.36f);
+    parts.clock.advance(std::chrono::nanoseconds(1));
+    deliver(0, 0.0f);
+    EXPECT_FLOAT_EQ(session->level(), 0.216f);
     // Every buffer reached its recognizer, limited or not.
-    EXPECT_EQ(parts.transcriber(0).appendedBuffers(), 4);
+    EXPECT_EQ(parts.transcriber(0).appendedBuffers(), 6);
     EXPECT_EQ(parts.transcriber(1).appendedBuffers(), 1);
 }
 

@@ -64,7 +64,7 @@ void FakeTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
         const QString line = QStringLiteral("line %1 of the meeting, spoken in a few plain words").arg(m_lineNumber);
         if (m_framesInLine >= m_lineFrames) {
             update = Update{line, true};
-            m_framesInLine = 0;
+            m_framesInLine -= m_lineFrames;
             ++m_lineNumber;
             m_pendingText.clear();
         } else if (before / m_partialFrames != m_framesInLine / m_partialFrames) {
