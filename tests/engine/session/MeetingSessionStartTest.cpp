@@ -56,7 +56,7 @@ TEST_F(MeetingSessionStartTest, EachAudioSourceGetsItsChannels)
                   (QStringList{QStringLiteral("INFO start requested: %1 -> %2, audio=%3")
                                    .arg(c.source.rawValue(), c.target.rawValue(), c.audio.rawValue()),
                                QStringLiteral("INFO running after 0 ms, channels=%1").arg(c.channels.size())}));
-        await(caseSession.stop());
+        stopMeeting(caseSession, caseParts.clock);
     }
 }
 

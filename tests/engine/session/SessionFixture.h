@@ -43,6 +43,9 @@ protected:
         for (const auto &made : parts.captures)
             made.capture->releaseStart();
         drainEvents();
+        // A start or stop that a failed test left under way runs out (the session must outlive it).
+        for (int step = 0; step < 100 && session && session->phase() != Phase::idle && session->phase() != Phase::running; ++step)
+            parts.clock.advance(MeetingSession::translationCheckInterval);
         if (session && session->phase() == Phase::running)
             stopMeeting();
         drainEvents();
@@ -67,21 +70,23 @@ protected:
         return starting;
     }
 
-    core::TaskHandle<void> beginStop()
+    static core::TaskHandle<void> beginStop(MeetingSession &meeting)
     {
-        auto stopping = core::spawn([this](core::CancelToken) { return session->stop(); });
+        auto stopping = core::spawn([&meeting](core::CancelToken) { return meeting.stop(); });
         drainEvents();
         return stopping;
     }
+    core::TaskHandle<void> beginStop() { return beginStop(*session); }
 
     // Stops and lets time pass in steps of 0.1 s until the stop has ended (at most 10 s).
-    void stopMeeting()
+    static void stopMeeting(MeetingSession &meeting, ManualClock &clock)
     {
-        const auto stopping = beginStop();
+        const auto stopping = beginStop(meeting);
         for (int step = 0; step < 100 && !stopping.isFinished(); ++step)
-            parts.clock.advance(MeetingSession::translationCheckInterval);
+            clock.advance(MeetingSession::translationCheckInterval);
         ASSERT_TRUE(stopping.isFinished()) << "stop did not end";
     }
+    void stopMeeting() { stopMeeting(*session, parts.clock); }
 
     std::vector<std::shared_ptr<Meeting>> storedMeetings() { return context->fetch(MeetingQuery::all()); }
 
