@@ -9,17 +9,14 @@
 //     CPU seconds per hour of audio on each capture thread and on the main thread.
 //   oneFinalLine: the main thread's work for one final line: the update taken from the stream, the line made,
 //     stored and saved, translated, and its stored record updated and saved again, with an observer of the lines.
-#include "core/AppPaths.h"
 #include "core/MemorySettings.h"
-#include "core/SystemClock.h"
 #include "engine/session/MeetingSession.h"
+#include "support/BenchmarkMain.h"
 #include "support/EventLoop.h"
 #include "support/session/FakeTranscriber.h"
 #include "support/translation/FakeTranslationService.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -242,15 +239,5 @@ BENCHMARK(oneFinalLine)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 int main(int argc, char **argv)
 {
-    // The log and the settings stay out of the user's folders.
-    QStandardPaths::setTestModeEnabled(true);
-    core::AppPaths::configureApplication();
-    QCoreApplication app(argc, argv);
-    core::MemorySettings settings;
-    core::Settings::setStandard(&settings);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    core::Settings::setStandard(nullptr);
-    return 0;
+    return testing_support::runBenchmarks(argc, argv);
 }

@@ -3,14 +3,12 @@
 //   (the model is loaded before the clock starts);
 // - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from
 //   the last buffer of an utterance to its final result.
-#include "core/MemorySettings.h"
 #include "platform/speech/PocketsphinxSpeech.h"
 #include "platform/speech/RecognitionRequest.h"
 
+#include "support/BenchmarkMain.h"
 #include "support/EventLoop.h"
 #include "support/speech/SpokenAudio.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -124,12 +122,5 @@ BENCHMARK(FinalDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    core::MemorySettings settings;
-    core::Settings::setStandard(&settings);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    core::Settings::setStandard(nullptr);
-    return 0;
+    return testing_support::runBenchmarks(argc, argv);
 }

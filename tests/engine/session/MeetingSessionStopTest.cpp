@@ -91,12 +91,7 @@ TEST_F(MeetingSessionStopTest, AConsumerThatNeverEndsIsCancelledAfterTwoSeconds)
     parts.transcriber(0).setOnStop(FakeTranscriber::OnStop::leaveStreamOpen);
     parts.transcriber(0).sendPartial(QStringLiteral("still talking"));
     drainEvents();
-    const auto stopping = beginStop();
-    parts.clock.advanceSeconds(1.9);
-    EXPECT_EQ(session->phase(), Phase::stopping);
-    parts.clock.advanceSeconds(0.1);
-    ASSERT_TRUE(stopping.isFinished());
-    EXPECT_EQ(session->phase(), Phase::idle);
+    expectStopTakes(2);
     EXPECT_EQ(originals(storedLines()), QStringList{"still talking"});
 
     // Results the cancelled consumer did not take are dropped.
@@ -111,12 +106,8 @@ TEST_F(MeetingSessionStopTest, ATranslationThatNeverEndsHoldsStopForAboutTwoSeco
     parts.translation->translationGate().close();
     parts.transcriber(0).sendFinal(QStringLiteral("slow"));
     drainEvents();
-    const auto stopping = beginStop();
-    parts.clock.advanceSeconds(1.95);
-    EXPECT_EQ(session->phase(), Phase::stopping);
-    parts.clock.advanceSeconds(0.05);
-    ASSERT_TRUE(stopping.isFinished());
-    EXPECT_EQ(session->phase(), Phase::idle);
+    // Twenty checks, 0.1 s apart.
+    expectStopTakes(2);
     const auto stored = storedLines();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->translation(), "");

@@ -88,6 +88,17 @@ protected:
     }
     void stopMeeting() { stopMeeting(*session, parts.clock); }
 
+    // Stops, and checks that the stop is still under way a moment before `seconds` have passed and over then.
+    void expectStopTakes(double seconds)
+    {
+        const auto stopping = beginStop();
+        parts.clock.advanceSeconds(seconds - 0.05);
+        EXPECT_EQ(session->phase(), Phase::stopping);
+        parts.clock.advanceSeconds(0.05);
+        EXPECT_TRUE(stopping.isFinished());
+        EXPECT_EQ(session->phase(), Phase::idle);
+    }
+
     std::vector<std::shared_ptr<Meeting>> storedMeetings() { return context->fetch(MeetingQuery::all()); }
 
     // The session's log lines of `category` from this test, as "LEVEL message".

@@ -36,19 +36,20 @@ void runMeetingUntilKilled(const QString &path)
     const auto context = ModelContext::open(path, {&parts.clock, false, std::chrono::seconds(1)});
     MeetingSession session(parts.environment());
     await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, context.get()));
-    auto &recognizer = parts.transcriber(0);
-    parts.clock.advanceSeconds(1.5);
-    recognizer.sendFinal(QStringLiteral("first line"));
-    drainEvents();
-    parts.clock.advanceSeconds(2.25);
-    recognizer.sendPartial(QStringLiteral("second"));
-    drainEvents();
-    parts.clock.advanceSeconds(0.5);
-    recognizer.sendFinal(QStringLiteral("second line"));
-    drainEvents();
-    parts.clock.advanceSeconds(1);
-    recognizer.sendPartial(QStringLiteral("third, never finished"));
-    drainEvents();
+    const struct {
+        double after; // seconds after the previous result
+        const char *text;
+        bool isFinal;
+    } results[] = {{1.5, "first line", true}, {2.25, "second", false}, {0.5, "second line", true},
+                   {1, "third, never finished", false}};
+    for (const auto &result : results) {
+        parts.clock.advanceSeconds(result.after);
+        if (result.isFinal)
+            parts.transcriber(0).sendFinal(QString::fromUtf8(result.text));
+        else
+            parts.transcriber(0).sendPartial(QString::fromUtf8(result.text));
+        drainEvents();
+    }
     std::fputs("meeting-ready\n", stdout);
     std::fflush(stdout);
     QEventLoop().exec();
@@ -56,12 +57,16 @@ void runMeetingUntilKilled(const QString &path)
 
 constexpr auto childStoreVariable = "ORVINTA_TEST_KILLED_MEETING_STORE";
 
+class UnfinishedMeetingsTest : public ::testing::Test {
+protected:
+    ManualClock clock{t0};
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
+};
+
 } // namespace
 
-TEST(UnfinishedMeetings, ClosingGivesEachItsEndOrDeletesIt)
+TEST_F(UnfinishedMeetingsTest, ClosingGivesEachItsEndOrDeletesIt)
 {
-    ManualClock clock(t0);
-    auto context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
     const auto quick = addMeeting(*context, false, {0.4});
     const auto longer = addMeeting(*context, false, {2.5, 1.0});
     const auto empty = addMeeting(*context, false, {});
@@ -79,10 +84,8 @@ TEST(UnfinishedMeetings, ClosingGivesEachItsEndOrDeletesIt)
     EXPECT_EQ(context->fetch(MeetingQuery::all()).size(), 3u);
 }
 
-TEST(UnfinishedMeetings, AFailedFetchChangesNothing)
+TEST_F(UnfinishedMeetingsTest, AFailedFetchChangesNothing)
 {
-    ManualClock clock(t0);
-    auto context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
     const auto open = addMeeting(*context, false, {3});
     context->save();
     context->setFailsFetches(true);
@@ -91,7 +94,7 @@ TEST(UnfinishedMeetings, AFailedFetchChangesNothing)
     EXPECT_FALSE(open->isFinished());
 }
 
-TEST(UnfinishedMeetings, AKilledMeetingKeepsItsFinalLinesAndTheNextLaunchClosesIt)
+TEST(KilledMeeting, KeepsItsFinalLinesAndTheNextLaunchClosesIt)
 {
     if (qEnvironmentVariableIsSet(childStoreVariable)) {
         runMeetingUntilKilled(qEnvironmentVariable(childStoreVariable));
@@ -105,7 +108,7 @@ TEST(UnfinishedMeetings, AKilledMeetingKeepsItsFinalLinesAndTheNextLaunchClosesI
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=UnfinishedMeetings.AKilledMeetingKeepsItsFinalLinesAndTheNextLaunchClosesIt")});
+                {QStringLiteral("--gtest_filter=KilledMeeting.KeepsItsFinalLinesAndTheNextLaunchClosesIt")});
     QByteArray output;
     const bool ready = runUntil([&] {
         output += child.readAllStandardOutput();
