@@ -180,8 +180,9 @@ QCoro::Task<void> MeetingSession::recognitionFailed(std::exception_ptr error)
     setErrorMessage(core::localizedDescribe(error));
     if (m_phase == Phase::starting) {
         // A meeting must not go on with a dead channel: the start takes its failure path at its next step (and
-        // a translation preparation under way is cut short).
-        m_failureWhileStarting = error;
+        // a translation preparation under way is cut short). The first failure is the one it reports.
+        if (!m_failureWhileStarting)
+            m_failureWhileStarting = error;
         m_startToken.cancel();
         co_return;
     }
