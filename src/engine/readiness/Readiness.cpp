@@ -209,7 +209,9 @@ QCoro::Task<Readiness::State> Readiness::check(Kind kind)
 
 QCoro::Task<Readiness::State> Readiness::checkTranslation(AppLanguage source, AppLanguage target)
 {
-    switch (co_await m_translation->status(source.languageIdentifier(), target.languageIdentifier())) {
+    const Availability availability =
+        co_await m_translation->status(source.languageIdentifier(), target.languageIdentifier());
+    switch (availability) {
     case Availability::installed:
         co_return State::ready();
     case Availability::supported:
@@ -222,7 +224,8 @@ QCoro::Task<Readiness::State> Readiness::checkTranslation(AppLanguage source, Ap
 
 QCoro::Task<Readiness::State> Readiness::checkSpeech(AppLanguage language)
 {
-    if (co_await LiveTranscriber::prefersAnalyzer(language, m_speech)) {
+    const bool analyzer = co_await LiveTranscriber::prefersAnalyzer(language, m_speech);
+    if (analyzer) {
         if (m_classicSpeech.contains(language))
             removeClassicSpeech(language);
         co_return State::ready();
@@ -231,7 +234,8 @@ QCoro::Task<Readiness::State> Readiness::checkSpeech(AppLanguage language)
     if (classic && m_classicSpeech.contains(language))
         co_return State::ready();
     if (m_speech.capabilities.speechAnalyzer) {
-        if (co_await m_speech.analyzer->supportedLocale(language.speechLocaleIdentifier()))
+        const auto locale = co_await m_speech.analyzer->supportedLocale(language.speechLocaleIdentifier());
+        if (locale)
             co_return State::needsDownload();
         co_return classic ? State::needsDownload() : State::unsupported();
     }

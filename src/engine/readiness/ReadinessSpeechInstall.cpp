@@ -45,7 +45,8 @@ QCoro::Task<std::optional<QString>> Readiness::installSpeechModel(AppLanguage la
     };
     std::shared_ptr<platform::speech::InstallationRequest> request;
     try {
-        request = co_await m_speech.analyzer->assetInstallationRequest(speechModule(*locale));
+        const auto module = speechModule(*locale);
+        request = co_await m_speech.analyzer->assetInstallationRequest(module);
     } catch (...) {
         co_return failed(std::current_exception());
     }
@@ -97,7 +98,8 @@ QCoro::Task<void> Readiness::makeRoomForReservation(QString locale)
     // Our own languages' reservations are never given back.
     QSet<QString> ours;
     for (const AppLanguage language : AppLanguage::allCases()) {
-        if (const auto own = co_await analyzer.supportedLocale(language.speechLocaleIdentifier()))
+        const auto own = co_await analyzer.supportedLocale(language.speechLocaleIdentifier());
+        if (own)
             ours.insert(*own);
     }
     for (const QString &candidate : reserved) {
@@ -122,9 +124,11 @@ QCoro::Task<void> Readiness::logSpeechDiagnostics(AppLanguage language)
         const auto status = co_await analyzer.status(speechModule(*locale));
         parts.append(QStringLiteral("assetStatus=") + platform::speech::assetStatusText(status));
     }
-    parts.append(QStringLiteral("installed=") + sortedList(co_await analyzer.installedLocales()));
-    parts.append(QStringLiteral("reserved=") + sortedList(co_await analyzer.reservedLocales())
-                 + QStringLiteral(" max=") + QString::number(analyzer.maximumReservedLocales()));
+    const QStringList installed = co_await analyzer.installedLocales();
+    parts.append(QStringLiteral("installed=") + sortedList(installed));
+    const QStringList reserved = co_await analyzer.reservedLocales();
+    parts.append(QStringLiteral("reserved=") + sortedList(reserved) + QStringLiteral(" max=")
+                 + QString::number(analyzer.maximumReservedLocales()));
     parts.append(QStringLiteral("classicAvailable=") + flag(LegacyTranscriber::isAvailable(language, m_speech))
                  + QStringLiteral(" classicOnDevice=")
                  + flag(LegacyTranscriber::supportsOnDevice(language, m_speech)));

@@ -7,8 +7,9 @@ namespace {
 QCoro::Task<void> prepare(Readiness *readiness, std::shared_ptr<platform::translation::Service> service,
                           Configuration configuration, core::CancelToken token)
 {
+    const auto session = service->hostedSession(std::move(configuration));
     try {
-        co_await service->hostedSession(std::move(configuration))->prepare(token);
+        co_await session->prepare(token);
     } catch (...) {
         // Declined, failed or unsupported: the check that follows the download tells which.
     }
