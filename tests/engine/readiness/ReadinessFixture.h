@@ -91,6 +91,18 @@ protected:
     }
     void forceLegacySpeech() { core::Settings::standard().setBool(QString::fromLatin1(Readiness::forceLegacySpeechKey), true); }
 
+    // The installation requests that were started. (Checks ask for requests too, to learn whether a model is
+    // installed, but never start them.)
+    std::vector<std::shared_ptr<FakeInstallationRequest>> installations() const
+    {
+        std::vector<std::shared_ptr<FakeInstallationRequest>> started;
+        for (const auto &request : speech.analyzer.installationRequests) {
+            if (request->downloadCalls() > 0)
+                started.push_back(request);
+        }
+        return started;
+    }
+
     // The store's log lines since the test began, as "LEVEL message".
     QStringList logLines() const { return watch.lines(QStringLiteral("readiness")); }
 
