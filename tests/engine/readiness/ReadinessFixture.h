@@ -13,6 +13,13 @@
 #include <memory>
 #include <ostream>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 inline void PrintTo(const ReadinessState &state, std::ostream *os)
 {
     *os << state.text().toStdString();
