@@ -54,22 +54,6 @@ bool Readiness::forceLegacySpeech() const
     return settings().boolValue(QString::fromLatin1(forceLegacySpeechKey)).value_or(false);
 }
 
-void Readiness::setItems(QList<Item> items)
-{
-    if (items == m_items)
-        return;
-    m_items = std::move(items);
-    emit itemsChanged();
-}
-
-void Readiness::setRequirements(QList<Kind> requirements)
-{
-    if (requirements == m_requirements)
-        return;
-    m_requirements = std::move(requirements);
-    emit requirementsChanged();
-}
-
 void Readiness::setClassicSpeech(std::set<AppLanguage> languages)
 {
     const bool changed = languages != m_classicSpeech;
@@ -173,11 +157,13 @@ QCoro::Task<void> Readiness::refresh(AppLanguage source, AppLanguage target, Aud
 {
     const QList<Kind> kinds = requirementsFor(source, target, audioSource);
     if (kinds != m_requirements) {
-        setRequirements(kinds);
-        QList<Item> items;
+        // New requirements make new items: both lists change, so both notify.
+        m_requirements = kinds;
+        emit requirementsChanged();
+        m_items.clear();
         for (const Kind &kind : kinds)
-            items.append({kind, State::checking()});
-        setItems(std::move(items));
+            m_items.append({kind, State::checking()});
+        emit itemsChanged();
     }
     for (const Kind &kind : kinds) {
         if (const auto state = currentState(kind); state && state->is(State::Case::downloading))

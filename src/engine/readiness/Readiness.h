@@ -112,9 +112,6 @@ signals:
     void classicSpeechChanged();
 
 private:
-    void setItems(QList<Item> items);
-    void setRequirements(QList<Kind> requirements);
-    void setTranslationRequest(platform::translation::Configuration configuration);
     void insertClassicSpeech(AppLanguage language);
     void removeClassicSpeech(AppLanguage language);
     void saveClassicSpeech();

@@ -105,14 +105,9 @@ void Readiness::requestTranslationDownload(core::OneShot<void> waiter, AppLangua
         emit translationRequestChanged();
         return;
     }
-    setTranslationRequest({source.languageIdentifier(), target.languageIdentifier(), ++m_requestRevision});
-}
-
-void Readiness::setTranslationRequest(platform::translation::Configuration configuration)
-{
-    if (m_translationRequest == configuration)
-        return;
-    m_translationRequest = std::move(configuration);
+    // Another pair (or the first one): a new request, which always differs from the old.
+    m_translationRequest = platform::translation::Configuration{source.languageIdentifier(), target.languageIdentifier(),
+                                                                ++m_requestRevision};
     emit translationRequestChanged();
 }
 

@@ -118,6 +118,14 @@ TEST_F(ReadinessTest, TranslationCheckMapsTheAvailability)
     }
 }
 
+TEST_F(ReadinessTest, ACheckWhoseQueryFailsReportsAFailure)
+{
+    make();
+    translation->failStatus(std::make_exception_ptr(
+        core::PlatformError(QStringLiteral("fake.translation"), 9, QStringLiteral("The service is not running."))));
+    EXPECT_EQ(await(readiness->check(Kind::translation(ja, en))), State::failed(QStringLiteral("The service is not running.")));
+}
+
 TEST_F(ReadinessTest, TheClassicSetLoadsOnlyKnownCodesOfAStringArray)
 {
     const struct {

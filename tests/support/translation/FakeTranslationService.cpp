@@ -39,6 +39,8 @@ QCoro::Task<FakeTranslationService::Availability> FakeTranslationService::status
 {
     ++m_counters.statusCalls;
     co_await m_availabilityGate.pass();
+    if (m_statusError)
+        std::rethrow_exception(m_statusError);
     co_return m_availability.value(pair(source, target), Availability::installed);
 }
 

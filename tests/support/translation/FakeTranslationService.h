@@ -35,6 +35,8 @@ public:
     void setAvailability(const QString &source, const QString &target, Availability availability);
     // The next `count` preparations of sessions from `source` to `target` fail with a platform error.
     void failPreparations(const QString &source, const QString &target, int count = 1);
+    // Availability answers throw `error` (none: they answer again).
+    void failStatus(std::exception_ptr error) { m_statusError = std::move(error); }
     // Every translation of `text` fails with a platform error.
     void failTranslationsOf(const QString &text) { m_failingTexts.insert(text); }
 
@@ -58,6 +60,7 @@ private:
     QCoro::Task<QString> translate(QString text, QString target);
 
     QHash<QString, Availability> m_availability;
+    std::exception_ptr m_statusError;
     QHash<QString, int> m_preparationFailures;
     QSet<QString> m_failingTexts;
     Gate m_availabilityGate;
