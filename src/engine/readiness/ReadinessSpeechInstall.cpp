@@ -62,7 +62,10 @@ QCoro::Task<std::optional<QString>> Readiness::installSpeechModel(AppLanguage la
     } catch (...) {
         error = std::current_exception();
     }
+    // The poller has ended before we go on: no progress can land after the installation's end, and it
+    // never outlives the download that owns it.
     poller.cancel();
+    co_await poller.join();
     if (error)
         co_return failed(error);
     const auto progress = request->progress();

@@ -62,6 +62,7 @@ protected:
 
     ~ReadinessTest() override
     {
+        drainEvents(); // what the test set going ends while the fakes and the clock still exist
         readiness.reset();
         core::Settings::standard().remove(QString::fromLatin1(Readiness::classicSpeechKey));
         core::Settings::standard().remove(QString::fromLatin1(Readiness::forceLegacySpeechKey));
