@@ -73,4 +73,11 @@ QStringList preferredLanguages()
     return QLocale::system().uiLanguages();
 }
 
+std::optional<QString> regionCode(const QLocale &locale)
+{
+    if (locale.territory() == QLocale::AnyTerritory)
+        return std::nullopt;
+    return QLocale::territoryToCode(locale.territory());
+}
+
 } // namespace platform::SystemInfo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace platform {
 
@@ -16,6 +19,8 @@ QString deviceModel();
 QString localeIdentifier();
 // The user's preferred UI languages, most preferred first.
 QStringList preferredLanguages();
+// The two-letter region of a locale ("JP" for ja_JP), or none when the locale names no region ("C").
+std::optional<QString> regionCode(const QLocale &locale);
 
 // Parses the PRETTY_NAME of an os-release text (NAME when it has none; "Linux" when neither exists).
 QString prettyNameFromOsRelease(const QString &osRelease);
