@@ -1,0 +1,245 @@
+#include "services/update/UpdateChecker.h"
+
+#include "core/MemorySettings.h"
+#include "services/api/CloudAPI.h"
+
+#include "support/EventLoop.h"
+#include "support/LogTail.h"
+#include "support/ManualClock.h"
+#include "support/TaskProbe.h"
+#include "support/fakeservice/SharedFakeService.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using testing_support::await;
+using testing_support::FakeService;
+using testing_support::LogTail;
+using testing_support::runUntil;
+using Kind = UpdateChecker::State::Kind;
+
+namespace {
+
+const QString versionPath = QStringLiteral("/v1/app/version");
+const QString download = QStringLiteral("https://download.orvinta.example/linux/orvinta-1.3.0.tar.gz");
+
+QJsonObject reply(bool forceUpdate, bool updateAvailable, const QString &downloadUrl = download,
+                  const QString &latest = QStringLiteral("1.3.0"))
+{
+    return {{"latestVersion", latest}, {"minimumVersion", "1.0.0"}, {"updateAvailable", updateAvailable},
+            {"forceUpdate", forceUpdate}, {"downloadUrl", downloadUrl}};
+}
+
+class UpdateCheckerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service.reset();
+        service.setReachable(true);
+        CloudAPI::setClock(&clock);
+    }
+    void TearDown() override
+    {
+        testing_support::drainEvents();
+        CloudAPI::setClock(nullptr);
+        EXPECT_TRUE(service.violations().isEmpty()) << service.violations().join('\n').toStdString();
+    }
+
+    // The next version request answers `body`.
+    void answer(const QJsonObject &body) { service.script("GET", versionPath, FakeService::Scripted::json(200, body)); }
+    int checks() const { return service.count("GET", versionPath); }
+
+    FakeService &service = testing_support::sharedFakeService();
+    testing_support::ManualClock clock;
+    core::MemorySettings settings;
+    UpdateChecker checker{settings, clock, QStringLiteral("1.2.0")};
+};
+
+} // namespace
+
+TEST_F(UpdateCheckerTest, AsksForTheLinuxBuildWithTheReportedVersion)
+{
+    const struct {
+        std::optional<QJsonValue> debugAppVersion;
+        QString shortVersion;
+        QString query;
+    } cases[] = {
+        {std::nullopt, "1.2.0", "platform=linux&version=1.2.0"},
+        {QJsonValue("0.1"), "1.2.0", "platform=linux&version=0.1"},
+        {QJsonValue(""), "1.2.0", "platform=linux&version="},
+        {QJsonValue(7), "1.2.0", "platform=linux&version=1.2.0"}, // not a string: the build's version
+        {std::nullopt, "", "platform=linux&version="},
+        {QJsonValue("2.0 beta&x=1+é"), "1.2.0", "platform=linux&version=2.0%20beta%26x%3D1%2B%C3%A9"},
+    };
+    for (const auto &c : cases) {
+        service.reset();
+        core::MemorySettings settings;
+        if (c.debugAppVersion)
+            settings.setValue("debugAppVersion", *c.debugAppVersion);
+        UpdateChecker checker(settings, clock, c.shortVersion);
+        await(checker.check());
+        const auto requests = service.requests("GET", versionPath);
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].path, versionPath);
+        EXPECT_EQ(requests[0].query, c.query);
+        EXPECT_FALSE(requests[0].hasHeader("authorization"));
+        EXPECT_TRUE(requests[0].body.isEmpty());
+    }
+}
+
+TEST_F(UpdateCheckerTest, DecidesTheStateFromTheFlagsAndLogsEachChange)
+{
+    QSignalSpy changes(&checker, &UpdateChecker::stateChanged);
+    const UpdateChecker::Update update{"1.3.0", QUrl(download)};
+    const struct {
+        bool force;
+        bool available;
+        UpdateChecker::State expected;
+        const char *line; // none: no change, no line
+    } steps[] = {
+        {false, true, UpdateChecker::State::available(update), "running 1.2.0, latest 1.3.0, minimum 1.0.0, required=false"},
+        {false, true, UpdateChecker::State::available(update), nullptr},
+        {true, false, UpdateChecker::State::required(update), "running 1.2.0, latest 1.3.0, minimum 1.0.0, required=true"},
+        {true, true, UpdateChecker::State::required(update), nullptr},
+        {false, false, UpdateChecker::State::upToDate(), "running 1.2.0, latest 1.3.0, minimum 1.0.0, required=false"},
+        {false, false, UpdateChecker::State::upToDate(), nullptr},
+        {true, true, UpdateChecker::State::required(update), "running 1.2.0, latest 1.3.0, minimum 1.0.0, required=true"},
+    };
+    int expectedChanges = 0;
+    for (const auto &step : steps) {
+        LogTail log;
+        answer(reply(step.force, step.available));
+        await(checker.check());
+        EXPECT_EQ(checker.state(), step.expected) << step.force << step.available;
+        expectedChanges += step.line ? 1 : 0;
+        EXPECT_EQ(changes.size(), expectedChanges);
+        EXPECT_EQ(log.entries(), step.line ? QStringList{QStringLiteral("INFO [update] ") + step.line} : QStringList());
+    }
+
+    // A new version or address is a new update, and so a change.
+    LogTail log;
+    answer(reply(true, true, download + "?mirror=2"));
+    await(checker.check());
+    EXPECT_EQ(checker.state().update()->downloadURL, QUrl(download + "?mirror=2"));
+    answer(reply(true, true, download + "?mirror=2", "1.3.1"));
+    await(checker.check());
+    EXPECT_EQ(checker.state().update()->latestVersion, "1.3.1");
+    EXPECT_EQ(log.entries().size(), 2);
+}
+
+TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
+{
+    answer(reply(false, true));
+    await(checker.check());
+    const UpdateChecker::State before = checker.state();
+    ASSERT_EQ(before.kind(), Kind::available);
+    QSignalSpy changes(&checker, &UpdateChecker::stateChanged);
+
+    for (const char *address : {"http://download.orvinta.example/linux", "HTTPS://download.orvinta.example/linux",
+                                   "Https://download.orvinta.example/linux", "download.orvinta.example/linux",
+                                   "//download.orvinta.example/linux", "https://exa mple.com/x", "https//x", ""}) {
+        for (const bool force : {true, false}) {
+            LogTail log;
+            answer(reply(force, false, address));
+            await(checker.check());
+            EXPECT_EQ(checker.state(), before) << address;
+            EXPECT_EQ(log.entries(), QStringList{"WARN [update] ignored a reply without a usable download address"})
+                << address;
+        }
+    }
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_EQ(UpdateChecker::usableDownloadURL("https://download.orvinta.example/a b"), std::nullopt);
+    EXPECT_EQ(UpdateChecker::usableDownloadURL("https:relative"), QUrl("https:relative"));
+}
+
+TEST_F(UpdateCheckerTest, AFailedCheckKeepsTheStateAndLogsItsCode)
+{
+    answer(reply(true, true));
+    await(checker.check());
+    const UpdateChecker::State before = checker.state();
+    QJsonObject lacking = reply(false, false);
+    lacking.remove("minimumVersion");
+    QJsonObject wrongType = reply(false, false);
+    wrongType["forceUpdate"] = "false";
+
+    using S = FakeService::Scripted;
+    const struct {
+        S scripted;
+        const char *line;
+    } cases[] = {
+        {S::json(200, lacking), "INFO [update] check failed: server_error"},
+        {S::json(200, wrongType), "INFO [update] check failed: server_error"},
+        {S::error(503, "maintenance"), "INFO [update] check failed: maintenance"},
+        {S::raw(200, "<html>"), "INFO [update] check failed: server_error"},
+    };
+    for (const auto &c : cases) {
+        LogTail log;
+        service.script("GET", versionPath, c.scripted);
+        await(checker.check());
+        EXPECT_EQ(checker.state(), before);
+        EXPECT_EQ(log.entries(), QStringList{c.line});
+    }
+
+    LogTail log;
+    service.setReachable(false);
+    await(checker.check());
+    EXPECT_EQ(checker.state(), before);
+    EXPECT_EQ(log.entries(), QStringList{"INFO [update] check failed: network_error"});
+}
+
+TEST_F(UpdateCheckerTest, RunChecksAtOnceThenSixHoursAfterEachCheckEnded)
+{
+    service.script("GET", versionPath, FakeService::Scripted::held());
+    core::CancelToken cancel;
+    testing_support::TaskProbe<void> run(checker.run(cancel));
+    ASSERT_TRUE(runUntil([&] { return service.heldCount() == 1; }));
+
+    // The first check takes half a minute; the wait starts when it has ended.
+    clock.advanceSeconds(30);
+    service.releaseHeld();
+    ASSERT_TRUE(runUntil([&] { return clock.pendingTimers() == 1; }));
+    clock.advanceSeconds(21600 - 1);
+    testing_support::drainEvents();
+    EXPECT_EQ(checks(), 1);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(runUntil([&] { return checks() == 2 && clock.pendingTimers() == 1; }));
+    clock.advanceSeconds(21600);
+    ASSERT_TRUE(runUntil([&] { return checks() == 3 && clock.pendingTimers() == 1; }));
+
+    // Cancelled while it sleeps: it ends without another check.
+    cancel.cancel();
+    ASSERT_TRUE(runUntil([&] { return run.isDone(); }));
+    EXPECT_FALSE(run.error());
+    clock.advanceSeconds(2 * 21600);
+    testing_support::drainEvents();
+    EXPECT_EQ(checks(), 3);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(UpdateCheckerTest, CancellingDuringARequestLogsUnknownAndEndsTheLoop)
+{
+    answer(reply(false, true));
+    await(checker.check());
+    const UpdateChecker::State before = checker.state();
+
+    service.script("GET", versionPath, FakeService::Scripted::held());
+    core::CancelToken cancel;
+    LogTail log;
+    testing_support::TaskProbe<void> run(checker.run(cancel));
+    ASSERT_TRUE(runUntil([&] { return service.heldCount() == 1; }));
+    cancel.cancel();
+    ASSERT_TRUE(runUntil([&] { return run.isDone(); }));
+    EXPECT_FALSE(run.error());
+    EXPECT_EQ(log.entries(), QStringList{"INFO [update] check failed: unknown"});
+    EXPECT_EQ(checker.state(), before);
+    service.releaseHeld();
+    clock.advanceSeconds(21600);
+    testing_support::drainEvents();
+    EXPECT_EQ(checks(), 2);
+
+    // A loop whose task is already cancelled checks nothing.
+    await(checker.run(cancel));
+    EXPECT_EQ(checks(), 2);
+}
