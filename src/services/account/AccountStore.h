@@ -98,6 +98,12 @@ public:
     // Forgets the session here first, then tells the service (its answer is ignored).
     QCoro::Task<void> signOut();
 
+    // Sends the diagnostic report `text` (its last 180,000 characters) with this build's and machine's facts:
+    // with the token while signed in, once more without one when that is finally refused with 401, and without
+    // one when nobody is signed in. Logs the outcome and rethrows a failure (CloudError, core::CancelledError).
+    // In AccountStoreReport.cpp.
+    QCoro::Task<void> sendReport(QString text, core::CancelToken cancel = {});
+
 signals:
     void userChanged();
     void isSigningInChanged();

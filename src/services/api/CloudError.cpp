@@ -7,6 +7,17 @@ QString CloudError::description() const
     return QStringLiteral("CloudError(code: \"%1\", status: %2)").arg(m_code).arg(m_status);
 }
 
+QString CloudError::codeOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudError &cloudError) {
+        return cloudError.code();
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 QString CloudError::localizedDescription() const
 {
     // Exact codes, first match wins; the status plays no part.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 // The error of every service call: a short machine code (the service's own, or one this client makes:
 // "network_error", "server_error", "unauthorized", "sign_in_timeout") and the HTTP status of the reply that caused
 // it (0 when there was none). The text shown to the user depends on the code alone.
@@ -21,6 +23,8 @@ public:
 
     static CloudError networkError() { return {QStringLiteral("network_error"), 0}; }
     static CloudError serverError(int status) { return {QStringLiteral("server_error"), status}; }
+    // The code of a CloudError, "unknown" for any other error (a cancellation included), for log lines.
+    static QString codeOf(const std::exception_ptr &error);
 
     friend bool operator==(const CloudError &a, const CloudError &b)
     {

@@ -62,10 +62,8 @@ QCoro::Task<void> UpdateChecker::check(core::CancelToken cancel)
     std::optional<Reply> reply;
     try {
         reply = co_await CloudAPI::request<Reply>(u"GET"_s, requestPath(appVersion()), std::nullopt, std::nullopt, cancel);
-    } catch (const CloudError &error) {
-        logInfo(category, u"check failed: "_s + error.code());
     } catch (...) {
-        logInfo(category, u"check failed: unknown"_s);
+        logInfo(category, u"check failed: "_s + CloudError::codeOf(std::current_exception()));
     }
     if (reply && self)
         self->apply(*reply);
