@@ -50,6 +50,11 @@ protected:
     // The next version request answers `body`.
     void answer(const QJsonObject &body) { service.script("GET", versionPath, FakeService::Scripted::json(200, body)); }
     int checks() const { return service.count("GET", versionPath); }
+    // The loop waits for its next check: its one timer falls due 6 hours from now (the request's time-out is gone).
+    bool sleeping() const
+    {
+        return clock.pendingTimers() == 1 && clock.nextDeadline() == clock.monotonic() + UpdateChecker::checkInterval;
+    }
 
     FakeService &service = testing_support::sharedFakeService();
     testing_support::ManualClock clock;
@@ -199,14 +204,14 @@ TEST_F(UpdateCheckerTest, RunChecksAtOnceThenSixHoursAfterEachCheckEnded)
     // The first check takes half a minute; the wait starts when it has ended.
     clock.advanceSeconds(30);
     service.releaseHeld();
-    ASSERT_TRUE(runUntil([&] { return clock.pendingTimers() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return sleeping(); }));
     clock.advanceSeconds(21600 - 1);
     testing_support::drainEvents();
     EXPECT_EQ(checks(), 1);
     clock.advanceSeconds(1);
-    ASSERT_TRUE(runUntil([&] { return checks() == 2 && clock.pendingTimers() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return checks() == 2 && sleeping(); }));
     clock.advanceSeconds(21600);
-    ASSERT_TRUE(runUntil([&] { return checks() == 3 && clock.pendingTimers() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return checks() == 3 && sleeping(); }));
 
     // Cancelled while it sleeps: it ends without another check.
     cancel.cancel();
