@@ -1,13 +1,11 @@
 #include "services/update/UpdateChecker.h"
 
 #include "core/MemorySettings.h"
-#include "services/api/CloudAPI.h"
 
 #include "support/EventLoop.h"
 #include "support/LogTail.h"
-#include "support/ManualClock.h"
 #include "support/TaskProbe.h"
-#include "support/fakeservice/SharedFakeService.h"
+#include "support/account/AccountTest.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -32,21 +30,10 @@ QJsonObject reply(bool forceUpdate, bool updateAvailable, const QString &downloa
             {"forceUpdate", forceUpdate}, {"downloadUrl", downloadUrl}};
 }
 
-class UpdateCheckerTest : public ::testing::Test {
+// The account bench gives a fresh fake service and a manual clock that the service client's time-out uses too;
+// its teardown checks the wire rules (no "authorization" header on the version request among them).
+class UpdateCheckerTest : public testing_support::AccountTest {
 protected:
-    void SetUp() override
-    {
-        service.reset();
-        service.setReachable(true);
-        CloudAPI::setClock(&clock);
-    }
-    void TearDown() override
-    {
-        testing_support::drainEvents();
-        CloudAPI::setClock(nullptr);
-        EXPECT_TRUE(service.violations().isEmpty()) << service.violations().join('\n').toStdString();
-    }
-
     // The next version request answers `body`.
     void answer(const QJsonObject &body) { service.script("GET", versionPath, FakeService::Scripted::json(200, body)); }
     int checks() const { return service.count("GET", versionPath); }
@@ -56,8 +43,8 @@ protected:
         return clock.pendingTimers() == 1 && clock.nextDeadline() == clock.monotonic() + UpdateChecker::checkInterval;
     }
 
-    FakeService &service = testing_support::sharedFakeService();
-    testing_support::ManualClock clock;
+    FakeService &service = bench.service;
+    testing_support::ManualClock &clock = bench.clock;
     core::MemorySettings settings;
     UpdateChecker checker{settings, clock, QStringLiteral("1.2.0")};
 };
