@@ -1,5 +1,7 @@
 #include "ui/app/AppEnvironment.h"
 
+#include "engine/log/AppLog.h"
+
 #include <QQmlEngine>
 
 AppEnvironment::AppEnvironment(Parts parts, QObject *parent) : QObject(parent), m_parts(parts)
@@ -10,4 +12,13 @@ AppEnvironment::AppEnvironment(Parts parts, QObject *parent) : QObject(parent), 
                             static_cast<QObject *>(updates()), static_cast<QObject *>(subtitles()),
                             static_cast<QObject *>(modelContext())})
         QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+}
+
+QCoro::Task<QString> AppEnvironment::diagnosticReport() const
+{
+    // The stores and the sources outlive the environment's users; the lines are gathered before the log is read,
+    // so the report ends with the newest lines.
+    const QStringList lines = co_await Diagnostics::environmentLines(m_parts.readiness, m_parts.account,
+                                                                     &m_parts.sync, m_parts.diagnostics);
+    co_return AppLog::shared().diagnosticsText(lines);
 }

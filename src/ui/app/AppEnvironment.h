@@ -1,15 +1,20 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "engine/model/ModelContext.h"
 #include "engine/readiness/Readiness.h"
 #include "engine/session/MeetingSession.h"
 #include "services/account/AccountStore.h"
+#include "services/diagnostics/Diagnostics.h"
 #include "services/sync/CloudSync.h"
 #include "services/update/UpdateChecker.h"
 #include "ui/panel/SubtitlePanelController.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <qqmlintegration.h>
+
+#include <memory>
 
 namespace core {
 class Settings;
@@ -18,9 +23,10 @@ namespace platform {
 class Desktop;
 }
 
-// What every screen of the main window may use: the six stores, the store of meetings, the settings and the
-// desktop. The screens get it as their `app` property and hand the parts they need to their view-models. The
-// objects belong to the application (C++), never to QML.
+// What every screen of the main window may use: the six stores, the store of meetings, the settings, the
+// desktop, the clock, the translation engine the translator and the readiness share, and the diagnostic report.
+// The screens get it as their `app` property and hand the parts they need to their view-models. The objects
+// belong to the application (C++), never to QML, and live as long as the window's content.
 class AppEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +49,10 @@ public:
         ModelContext &modelContext;
         core::Settings &settings;
         platform::Desktop &desktop;
+        core::Clock &clock;
+        std::shared_ptr<platform::translation::Service> translation;
+        // What the diagnostic report reads besides the stores.
+        Diagnostics::Sources diagnostics;
     };
 
     explicit AppEnvironment(Parts parts, QObject *parent = nullptr);
@@ -56,6 +66,13 @@ public:
     ModelContext *modelContext() const { return &m_parts.modelContext; }
     core::Settings &settings() const { return m_parts.settings; }
     platform::Desktop &desktop() const { return m_parts.desktop; }
+    core::Clock &clock() const { return m_parts.clock; }
+    const std::shared_ptr<platform::translation::Service> &translation() const { return m_parts.translation; }
+    const Diagnostics::Sources &diagnosticSources() const { return m_parts.diagnostics; }
+
+    // The diagnostic report, as the Help menu and the diagnostics buttons give it: the environment lines, then the
+    // log. Gathering the lines takes a moment; never fails.
+    QCoro::Task<QString> diagnosticReport() const;
 
 private:
     Parts m_parts;

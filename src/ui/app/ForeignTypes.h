@@ -10,8 +10,8 @@
 #include <QObject>
 #include <qqmlintegration.h>
 
-// The stores as QML types (made by the application only), so the screens can read their properties and
-// enumerations by name (for example MeetingSession.running).
+// The stores as QML types (made by the application only), so the screens can hold them in typed properties and
+// read their properties.
 namespace ui::foreign {
 
 struct MeetingSessionForeign {

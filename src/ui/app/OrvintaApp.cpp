@@ -104,7 +104,9 @@ void OrvintaApp::buildWindowContent()
     m_subtitlesContent = std::make_unique<SessionSubtitles>(session);
     subtitles.setContent(&m_subtitlesContent->overlay());
     m_environment = std::make_unique<AppEnvironment>(AppEnvironment::Parts{
-        session, readiness, account, sync, updates, subtitles, *m_context, core::Settings::standard(), *m_parts.desktop});
+        session, readiness, account, sync, updates, subtitles, *m_context, core::Settings::standard(),
+        *m_parts.desktop, m_parts.clock ? *m_parts.clock : core::Clock::system(), m_parts.translation,
+        m_parts.diagnostics});
     m_rootView = std::make_unique<RootViewModel>(
         RootViewModel::Stores{updates, session, account, sync, *m_context, core::Settings::standard(), *m_parts.desktop});
     QQmlEngine::setObjectOwnership(m_environment.get(), QQmlEngine::CppOwnership);
@@ -128,14 +130,11 @@ void OrvintaApp::copyDiagnosticLog()
 
 QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
 {
-    if (!app)
+    if (!app || !app->m_environment)
         co_return;
-    auto &stores = app->m_stores;
-    const QStringList lines = co_await Diagnostics::environmentLines(stores.readiness(), stores.account(),
-                                                                     &stores.sync(), app->m_parts.diagnostics);
-    if (!app)
-        co_return;
-    app->m_parts.desktop->copyText(AppLog::shared().diagnosticsText(lines));
+    const QString report = co_await app->m_environment->diagnosticReport();
+    if (app)
+        app->m_parts.desktop->copyText(report);
 }
 
 void OrvintaApp::showLogFileInFinder()

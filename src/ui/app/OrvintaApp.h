@@ -19,8 +19,14 @@ class QQmlEngine;
 class RootViewModel;
 class SessionSubtitles;
 
+namespace core {
+class Clock;
+}
 namespace platform {
 class Desktop;
+}
+namespace platform::translation {
+class Service;
 }
 
 // The application: its start-up lines and clean-quit hook, the six stores, the store of meetings, the main
@@ -36,6 +42,9 @@ public:
         std::shared_ptr<platform::Desktop> desktop;
         std::function<std::unique_ptr<ModelContext>()> openStore;
         AppStores::Factories stores;
+        // The translation engine the stores share, for the screens that lend its sessions.
+        std::shared_ptr<platform::translation::Service> translation;
+        core::Clock *clock = nullptr; // null: the system clock
         // What the diagnostic report reads besides the stores.
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit

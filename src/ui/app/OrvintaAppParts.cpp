@@ -25,6 +25,7 @@ OrvintaApp::Parts OrvintaApp::standardParts(QQmlEngine &engine)
 
     Parts parts;
     parts.desktop = desktop;
+    parts.translation = translation;
     parts.diagnostics = Diagnostics::Sources::standard();
     parts.diagnostics.translation = translation;
     parts.openStore = [] { return ModelContext::open(ModelContext::defaultStorePath()); };

@@ -103,6 +103,9 @@ TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
     AppTestBench bench;
     bench.showMainWindow();
     auto &stores = bench.app().stores();
+    // The launch's update check is done (it writes to the log).
+    ASSERT_TRUE(runUntil([&] { return versionChecks(bench) == 1; }));
+    drainEvents();
 
     bench.app().copyDiagnosticLog();
     ASSERT_TRUE(runUntil([&] { return !bench.desktop->copied.isEmpty(); }));

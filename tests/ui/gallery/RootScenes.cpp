@@ -3,7 +3,6 @@
 #include "Gallery.h"
 #include "Scenes.h"
 
-#include "engine/model/ModelContext.h"
 #include "services/update/UpdateChecker.h"
 #include "support/EventLoop.h"
 #include "ui/app/AppEnvironment.h"
@@ -17,6 +16,7 @@ namespace gallery {
 namespace {
 
 const QString downloadURL = QStringLiteral("https://downloads.example.com/orvinta/2.0/");
+const QString versionPath = QStringLiteral("/v1/app/version");
 
 QUrl scene(const char *file)
 {
@@ -36,22 +36,20 @@ QVariantMap inWindow(const char *path, const QVariantMap &properties, int width 
             {QStringLiteral("contentHeight"), height}};
 }
 
-// The root view over the bench's stores.
+// The application's own root view and environment, over the bench's stores.
 void renderMainScreens(Gallery &gallery)
 {
     testing_support::AppTestBench bench;
-    auto context = ModelContext::inMemory();
-    auto &stores = bench.app().stores();
-    AppEnvironment environment({stores.session(), stores.readiness(), stores.account(), stores.sync(),
-                                stores.updates(), stores.subtitles(), *context, bench.meeting.settings,
-                                *bench.desktop});
-    RootViewModel root({stores.updates(), stores.session(), stores.account(), stores.sync(), *context,
-                        bench.meeting.settings, *bench.desktop});
+    // Up to date at launch.
+    bench.service.appVersion().set(UpdateChecker::shortVersion(), QStringLiteral("0.0.1"), downloadURL);
+    bench.showMainWindow();
+    auto &app = bench.app();
+    auto &stores = app.stores();
+    testing_support::runUntil([&] { return bench.service.count(QStringLiteral("GET"), versionPath) == 1; });
+    const QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue(app.rootView())},
+                                 {QStringLiteral("app"), QVariant::fromValue(app.environment())}};
     const auto render = [&](const QString &name) {
-        gallery.render(name, scene("InWindow.qml"),
-                       inWindow("root/RootView.qml", {{QStringLiteral("model"), QVariant::fromValue(&root)},
-                                                      {QStringLiteral("app"), QVariant::fromValue(&environment)}}),
-                       true);
+        gallery.render(name, scene("InWindow.qml"), inWindow("root/RootView.qml", properties), true);
     };
     render(QStringLiteral("main-empty"));
 
@@ -79,7 +77,7 @@ void renderPrompts(Gallery &gallery)
                    inWindow("update/RequiredUpdateView.qml", properties), true);
 
     // While "Check Again" waits for the service.
-    bench.service.script(QStringLiteral("GET"), QStringLiteral("/v1/app/version"),
+    bench.service.script(QStringLiteral("GET"), versionPath,
                          testing_support::FakeService::Scripted::held());
     required.checkAgain();
     gallery.render(QStringLiteral("required-update-checking"), scene("InWindow.qml"),

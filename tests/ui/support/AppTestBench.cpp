@@ -52,6 +52,8 @@ OrvintaApp::Parts AppTestBench::parts()
     };
     OrvintaApp::Parts parts;
     parts.desktop = desktop;
+    parts.translation = meeting.translation;
+    parts.clock = &clock();
     parts.diagnostics = diagnosticSources();
     parts.openStore = [] { return ModelContext::inMemory(); };
     parts.quit = [this] { ++quitRequests; };
