@@ -107,8 +107,8 @@ void OrvintaApp::buildWindowContent()
         session, readiness, account, sync, updates, subtitles, *m_context, core::Settings::standard(),
         *m_parts.desktop, m_parts.clock ? *m_parts.clock : core::Clock::system(), m_parts.translation,
         m_parts.diagnostics});
-    m_rootView = std::make_unique<RootViewModel>(
-        RootViewModel::Stores{updates, session, account, sync, *m_context, core::Settings::standard(), *m_parts.desktop});
+    m_rootView = std::make_unique<RootViewModel>(RootViewModel::Stores{
+        updates, session, account, sync, *m_context, core::Settings::standard(), *m_parts.desktop});
     QQmlEngine::setObjectOwnership(m_environment.get(), QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(m_rootView.get(), QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);

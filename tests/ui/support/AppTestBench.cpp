@@ -57,11 +57,13 @@ OrvintaApp::Parts AppTestBench::parts()
     parts.diagnostics = diagnosticSources();
     parts.openStore = [] { return ModelContext::inMemory(); };
     parts.quit = [this] { ++quitRequests; };
-    parts.stores.session = noting("session", [this] { return std::make_unique<MeetingSession>(meeting.environment()); });
+    parts.stores.session =
+        noting("session", [this] { return std::make_unique<MeetingSession>(meeting.environment()); });
     parts.stores.readiness = noting("readiness", [this] {
         return std::make_unique<Readiness>(meeting.translation, speech.environment(), &meeting.settings);
     });
-    parts.stores.account = noting("account", [this] { return std::make_unique<AccountStore>(secrets, *desktop, clock()); });
+    parts.stores.account =
+        noting("account", [this] { return std::make_unique<AccountStore>(secrets, *desktop, clock()); });
     parts.stores.sync = noting("sync", [this] { return std::make_unique<CloudSync>(meeting.settings, clock()); });
     parts.stores.updates =
         noting("updates", [this] { return std::make_unique<UpdateChecker>(meeting.settings, clock()); });
