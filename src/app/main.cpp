@@ -1,26 +1,27 @@
 #include "core/AppPaths.h"
 #include "ui/app/OrvintaApp.h"
+#include "ui/app/PlatformChoice.h"
 #include "ui/app/QuitSignals.h"
 #include "ui/i18n/Translations.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
 {
+    ui::preferX11Platform();
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
     ui::installTranslations(application);
     QuitSignals quitSignals;
-    OrvintaApp app;
 
-    QQmlApplicationEngine engine;
+    QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Orvinta/qml/Main.qml")));
+    OrvintaApp app(OrvintaApp::standardParts(engine));
+    if (!app.showMainWindow(engine))
+        return 1;
     return QGuiApplication::exec();
 }

@@ -2,15 +2,36 @@
 
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
+#include "platform/desktop/Desktop.h"
+#include "ui/app/AppEnvironment.h"
+#include "ui/panel/SessionSubtitles.h"
+#include "ui/root/RootViewModel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
-OrvintaApp::OrvintaApp(QObject *parent) : QObject(parent)
+namespace {
+const QUrl mainWindowSource(QStringLiteral("qrc:/Orvinta/qml/Main.qml"));
+}
+
+OrvintaApp::OrvintaApp(Parts parts, QObject *parent)
+    : QObject(parent), m_parts(std::move(parts)), m_stores(std::move(m_parts.stores))
 {
+    if (!m_parts.quit)
+        m_parts.quit = [] { QCoreApplication::quit(); };
     logInfo(QStringLiteral("app"), launchMessage());
     if (!AppLog::lastRunEndedCleanly())
         logWarn(QStringLiteral("app"), QStringLiteral("the previous run ended unexpectedly"));
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OrvintaApp::appWillTerminate);
+}
+
+OrvintaApp::~OrvintaApp()
+{
+    if (m_updateChecks)
+        m_updateChecks->cancel();
+    delete m_window.data(); // the views go before the stores they show
 }
 
 QString OrvintaApp::launchMessage()
@@ -23,4 +44,100 @@ void OrvintaApp::appWillTerminate()
 {
     logInfo(QStringLiteral("app"), QStringLiteral("quit"));
     core::Settings::standard().setBool(QStringLiteral("lastRunEndedCleanly"), true);
+}
+
+QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
+{
+    if (m_window)
+        return m_window;
+    if (!m_context) {
+        m_context = m_parts.openStore();
+        // Changes are saved a moment after they are made; what is still pending is saved at a normal quit.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_context.get(),
+                &ModelContext::saveBeforeQuit);
+    }
+    buildWindowContent();
+
+    QQmlComponent component(&engine, mainWindowSource);
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue(m_environment.get())},
+        {QStringLiteral("rootView"), QVariant::fromValue(m_rootView.get())},
+        {QStringLiteral("application"), QVariant::fromValue(this)},
+    }));
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    object.release();
+    m_window = window;
+    // The floating panel is a window of its own that would keep the application running: the main window's
+    // close ends the application.
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, [this] {
+        if (m_updateChecks)
+            m_updateChecks->cancel();
+    });
+    runUpdateChecks();
+    return window;
+}
+
+bool OrvintaApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        m_parts.quit();
+    return QObject::eventFilter(watched, event);
+}
+
+void OrvintaApp::buildWindowContent()
+{
+    if (m_environment)
+        return;
+    // Read in this order, so the stores come into being in it.
+    auto &session = m_stores.session();
+    auto &readiness = m_stores.readiness();
+    auto &account = m_stores.account();
+    auto &sync = m_stores.sync();
+    auto &updates = m_stores.updates();
+    auto &subtitles = m_stores.subtitles();
+
+    m_subtitlesContent = std::make_unique<SessionSubtitles>(session);
+    subtitles.setContent(&m_subtitlesContent->overlay());
+    m_environment = std::make_unique<AppEnvironment>(AppEnvironment::Parts{
+        session, readiness, account, sync, updates, subtitles, *m_context, core::Settings::standard(),
+        *m_parts.desktop, m_parts.clock ? *m_parts.clock : core::Clock::system(), m_parts.translation,
+        m_parts.diagnostics});
+    m_rootView = std::make_unique<RootViewModel>(RootViewModel::Stores{
+        updates, session, account, sync, *m_context, core::Settings::standard(), *m_parts.desktop});
+    QQmlEngine::setObjectOwnership(m_environment.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(m_rootView.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+}
+
+void OrvintaApp::runUpdateChecks()
+{
+    m_updateChecks = core::spawn([updates = QPointer<UpdateChecker>(&m_stores.updates())](core::CancelToken cancel)
+                                     -> QCoro::Task<void> {
+        if (updates)
+            co_await updates->run(std::move(cancel));
+    });
+}
+
+void OrvintaApp::copyDiagnosticLog()
+{
+    copyReport(this);
+}
+
+QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
+{
+    if (!app || !app->m_environment)
+        co_return;
+    const QString report = co_await app->m_environment->diagnosticReport();
+    if (app)
+        app->m_parts.desktop->copyText(report);
+}
+
+void OrvintaApp::showLogFileInFinder()
+{
+    m_parts.desktop->revealFile(AppLog::logFileURL());
 }

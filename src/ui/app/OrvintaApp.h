@@ -1,20 +1,98 @@
 #pragma once
 
+#include "core/TaskHandle.h"
+#include "services/diagnostics/Diagnostics.h"
+#include "ui/app/AppStores.h"
+
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <qqmlintegration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppEnvironment;
+class ModelContext;
+class QQmlEngine;
+class RootViewModel;
+class SessionSubtitles;
 
 namespace core {
-class Settings;
+class Clock;
+}
+namespace platform {
+class Desktop;
+}
+namespace platform::translation {
+class Service;
 }
 
-// The application: its start-up lines, the clean-quit hook, and (as the screens arrive) the stores and the window.
+// The application: its start-up lines and clean-quit hook, the six stores, the store of meetings, the main
+// window with the root view, the update checks that run as long as the window's content, and the Help menu's
+// two commands. Closing the main window quits the application, whatever other windows are shown.
 class OrvintaApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application itself")
 public:
+    // What the application is made of; standardParts() is the running system's, tests pass fakes.
+    struct Parts {
+        std::shared_ptr<platform::Desktop> desktop;
+        std::function<std::unique_ptr<ModelContext>()> openStore;
+        AppStores::Factories stores;
+        // The translation engine the stores share, for the screens that lend its sessions.
+        std::shared_ptr<platform::translation::Service> translation;
+        core::Clock *clock = nullptr; // null: the system clock
+        // What the diagnostic report reads besides the stores.
+        Diagnostics::Sources diagnostics;
+        std::function<void()> quit; // null: QCoreApplication::quit
+    };
+
+    static Parts standardParts(QQmlEngine &engine);
+
     // Writes the launch line and, when the previous run did not quit cleanly, the warning; hooks the clean quit.
-    explicit OrvintaApp(QObject *parent = nullptr);
+    // Makes no store.
+    explicit OrvintaApp(Parts parts, QObject *parent = nullptr);
+    ~OrvintaApp() override;
+
+    // Opens the store of meetings, builds the window's content in `engine` (which makes the six stores, in
+    // order, the first time) and shows the main window; the update checks run from then on until the content
+    // goes away. Returns null when the window could not be made.
+    QQuickWindow *showMainWindow(QQmlEngine &engine);
+
+    AppStores &stores() { return m_stores; }
+    ModelContext *modelContext() const { return m_context.get(); }
+    AppEnvironment *environment() const { return m_environment.get(); }
+    RootViewModel *rootView() const { return m_rootView.get(); }
+    QQuickWindow *mainWindow() const { return m_window; }
+    const std::optional<core::TaskHandle<void>> &updateChecks() const { return m_updateChecks; }
+
+    // The Help menu: the diagnostic report on the clipboard, and the log file shown in the file manager.
+    Q_INVOKABLE void copyDiagnosticLog();
+    Q_INVOKABLE void showLogFileInFinder();
 
     // The handler of the application's quit: writes "quit" and records the clean end.
     void appWillTerminate();
 
     static QString launchMessage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindowContent();
+    void runUpdateChecks();
+    static QCoro::Task<void> copyReport(QPointer<OrvintaApp> app);
+
+    Parts m_parts;
+    std::unique_ptr<ModelContext> m_context;
+    // Made after the stores, destroyed after them: the panel (a store's) shows it to its end.
+    std::unique_ptr<SessionSubtitles> m_subtitlesContent;
+    AppStores m_stores;
+    std::unique_ptr<AppEnvironment> m_environment;
+    std::unique_ptr<RootViewModel> m_rootView;
+    QPointer<QQuickWindow> m_window;
+    std::optional<core::TaskHandle<void>> m_updateChecks;
 };

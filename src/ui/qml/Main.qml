@@ -1,8 +1,16 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
+import Orvinta
 
-Window {
+// The application's one window, "main": the root view with the stores, and the Help menu.
+ApplicationWindow {
     id: window
+
+    required property AppEnvironment app
+    required property RootViewModel rootView
+    required property OrvintaApp application
+
     objectName: "main"
     title: qsTranslate("Orvinta", "Orvinta")
     width: 460
@@ -10,5 +18,26 @@ Window {
     minimumWidth: 400
     minimumHeight: 520
     visible: true
-    color: palette.window
+    color: Theme.windowBackground
+
+    menuBar: MenuBar {
+        Menu {
+            title: qsTranslate("Orvinta", "Help")
+
+            MenuItem {
+                text: qsTranslate("Orvinta", "Copy Diagnostic Log")
+                onTriggered: window.application.copyDiagnosticLog()
+            }
+            MenuItem {
+                text: qsTranslate("Orvinta", "Show Log File in Finder")
+                onTriggered: window.application.showLogFileInFinder()
+            }
+        }
+    }
+
+    RootView {
+        anchors.fill: parent
+        model: window.rootView
+        app: window.app
+    }
 }

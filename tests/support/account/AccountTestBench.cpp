@@ -31,15 +31,20 @@ AccountStore &AccountTestBench::makeStore()
     return *m_store;
 }
 
-void AccountTestBench::signIn(const QString &email)
+void signInByEmail(AccountStore &store, FakeService &service, const QString &email)
 {
     service.accounts().setNextEmailCode(QStringLiteral("424242"));
-    if (!await(m_store->requestEmailCode(email)))
+    if (!await(store.requestEmailCode(email)))
         throw std::runtime_error("the code request failed");
-    await(m_store->verifyEmailCode(email, QStringLiteral("424242")));
-    if (!m_store->user())
+    await(store.verifyEmailCode(email, QStringLiteral("424242")));
+    if (!store.user())
         throw std::runtime_error("the sign-in failed");
     drainEvents();
+}
+
+void AccountTestBench::signIn(const QString &email)
+{
+    signInByEmail(*m_store, service, email);
 }
 
 std::optional<QByteArray> AccountTestBench::savedItem() const

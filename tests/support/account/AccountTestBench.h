@@ -11,6 +11,10 @@
 
 namespace testing_support {
 
+// Signs `email` in on `store` through the e-mail code flow of `service`.
+void signInByEmail(AccountStore &store, FakeService &service,
+                   const QString &email = QStringLiteral("person@example.com"));
+
 // An AccountStore against the shared fake service (reset for each bench), with an in-memory secret store, a
 // recording desktop and a manual clock that the service client's time-out and the fake's token lifetimes use too.
 class AccountTestBench {

@@ -1,19 +1,50 @@
 import QtQuick
 import QtTest
 
+// The application's main window as the application makes it (`mainWindow` and its `rootView` come from the test
+// program).
 TestCase {
     name: "MainWindow"
 
     function test_defaultAndMinimumSize() {
-        const component = Qt.createComponent("qrc:/Orvinta/qml/Main.qml")
-        verify(component.status === Component.Ready, component.errorString())
-        const window = createTemporaryObject(component, null)
-        verify(window !== null)
-        compare(window.objectName, "main")
-        compare(window.title, "Orvinta")
-        compare(window.width, 460)
-        compare(window.height, 660)
-        compare(window.minimumWidth, 400)
-        compare(window.minimumHeight, 520)
+        verify(mainWindow !== null)
+        compare(mainWindow.objectName, "main")
+        compare(mainWindow.title, "Orvinta")
+        compare(mainWindow.width, 460)
+        compare(mainWindow.height, 660)
+        compare(mainWindow.minimumWidth, 400)
+        compare(mainWindow.minimumHeight, 520)
+    }
+
+    function checkSheet(flag, objectName, width, height) {
+        rootView[flag] = true
+        const sheet = findChild(mainWindow, objectName)
+        verify(sheet !== null, objectName)
+        tryCompare(sheet, "visible", true)
+        compare(sheet.modality, Qt.WindowModal)
+        compare(sheet.transientParent, mainWindow)
+        for (const [actual, expected] of [[sheet.width, width], [sheet.minimumWidth, width],
+                                          [sheet.maximumWidth, width], [sheet.height, height],
+                                          [sheet.minimumHeight, height], [sheet.maximumHeight, height]])
+            compare(actual, expected, objectName)
+        // Closed by the window manager: the flag follows.
+        sheet.close()
+        tryCompare(rootView, flag, false)
+        compare(sheet.visible, false)
+    }
+
+    function test_sheetsHaveTheirOwnFixedSizeWhateverTheWindowsSize_data() {
+        return [{tag: "default window", width: 460, height: 660},
+                {tag: "large window", width: 1200, height: 900},
+                {tag: "smallest window", width: 400, height: 520}]
+    }
+
+    function test_sheetsHaveTheirOwnFixedSizeWhateverTheWindowsSize(data) {
+        mainWindow.width = data.width
+        mainWindow.height = data.height
+        checkSheet("showsHistory", "historySheet", 420, 520)
+        checkSheet("showsAccount", "accountSheet", 420, 560)
+        mainWindow.width = 460
+        mainWindow.height = 660
     }
 }

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Window
+import Orvinta
+
+// A sheet: a modal window of its own fixed size over the main window, shown while `shown` is true. Its content
+// is made each time it opens and removed when it closes. Closing it (by the window manager or Escape) asks the
+// owner to stop showing it through `dismissed`.
+Window {
+    id: sheet
+
+    property bool shown: false
+    property Component content
+    signal dismissed()
+
+    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    modality: Qt.WindowModal
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    color: Theme.windowBackground
+    visible: shown
+
+    onClosing: dismissed()
+
+    Loader {
+        anchors.fill: parent
+        active: sheet.shown
+        sourceComponent: sheet.content
+    }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: sheet.dismissed()
+    }
+}

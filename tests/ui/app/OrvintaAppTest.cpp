@@ -1,0 +1,141 @@
+#include "ui/app/OrvintaApp.h"
+
+#include "core/Settings.h"
+#include "engine/log/AppLog.h"
+#include "services/diagnostics/Diagnostics.h"
+#include "support/EventLoop.h"
+#include "support/LogTail.h"
+#include "support/QtPrinters.h"
+#include "ui/app/AppEnvironment.h"
+#include "ui/panel/SubtitleOverlayModel.h"
+#include "ui/root/RootViewModel.h"
+#include "ui/support/AppTestBench.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString versionPath = QStringLiteral("/v1/app/version");
+
+int versionChecks(AppTestBench &bench)
+{
+    return bench.service.count(QStringLiteral("GET"), versionPath);
+}
+
+} // namespace
+
+TEST(OrvintaApp, makesNoStoreUntilTheWindowContentIsBuiltThenEachOnceInOrder)
+{
+    AppTestBench bench;
+    auto &app = bench.app();
+    EXPECT_TRUE(bench.made.isEmpty());
+    EXPECT_EQ(app.stores().madeCount(), 0);
+
+    bench.showMainWindow();
+    const QStringList order{"session", "readiness", "account", "sync", "updates", "subtitles"};
+    EXPECT_EQ(bench.made, order);
+
+    // Every later read, and a second build of the content, gives the same objects.
+    auto *session = &app.stores().session();
+    EXPECT_EQ(&app.stores().session(), session);
+    EXPECT_EQ(app.environment()->session(), session);
+    EXPECT_EQ(app.environment()->subtitles(), &app.stores().subtitles());
+    EXPECT_EQ(&bench.showMainWindow(), app.mainWindow());
+    EXPECT_EQ(bench.made, order);
+}
+
+TEST(OrvintaApp, writesTheLaunchLineAtOnceAndTheQuitLineAtQuit)
+{
+    LogTail log;
+    AppTestBench bench;
+    bench.app();
+    ASSERT_FALSE(log.entries().isEmpty());
+    EXPECT_EQ(log.entries().first(), QStringLiteral("INFO [app] ") + OrvintaApp::launchMessage());
+    EXPECT_TRUE(OrvintaApp::launchMessage().startsWith(QStringLiteral("launched ")));
+
+    core::Settings::standard().setBool(QStringLiteral("lastRunEndedCleanly"), false);
+    bench.app().appWillTerminate();
+    EXPECT_EQ(log.entries().last(), QStringLiteral("INFO [app] quit"));
+    EXPECT_EQ(core::Settings::standard().boolValue(QStringLiteral("lastRunEndedCleanly")), true);
+}
+
+TEST(OrvintaApp, closingTheMainWindowQuitsEvenWhileTheFloatingPanelIsShown)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false); // the test program itself goes on
+    AppTestBench bench;
+    auto &window = bench.showMainWindow();
+    bench.app().stores().subtitles().setVisible(true);
+    ASSERT_TRUE(bench.app().stores().subtitles().panel()->isVisible());
+    QSignalSpy lastWindowClosed(qGuiApp, &QGuiApplication::lastWindowClosed);
+
+    window.close();
+    drainEvents();
+    EXPECT_EQ(bench.quitRequests, 1);
+    // Left to Qt, the visible panel would have kept the application running.
+    EXPECT_EQ(lastWindowClosed.count(), 0);
+}
+
+TEST(OrvintaApp, theUpdateChecksRunAsLongAsTheWindowContent)
+{
+    AppTestBench bench;
+    bench.showMainWindow();
+    ASSERT_TRUE(runUntil([&] { return versionChecks(bench) == 1; }));
+    ASSERT_TRUE(bench.app().updateChecks());
+    EXPECT_FALSE(bench.app().updateChecks()->isFinished());
+
+    bench.clock().advanceSeconds(6 * 3600);
+    ASSERT_TRUE(runUntil([&] { return versionChecks(bench) == 2; }));
+
+    delete bench.app().mainWindow();
+    ASSERT_TRUE(runUntil([&] { return bench.app().updateChecks()->isFinished(); }));
+    bench.clock().advanceSeconds(6 * 3600);
+    drainEvents();
+    EXPECT_EQ(versionChecks(bench), 2);
+}
+
+TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
+{
+    AppTestBench bench;
+    bench.showMainWindow();
+    auto &stores = bench.app().stores();
+    // The launch's update check is done (it writes to the log).
+    ASSERT_TRUE(runUntil([&] { return versionChecks(bench) == 1; }));
+    drainEvents();
+
+    bench.app().copyDiagnosticLog();
+    ASSERT_TRUE(runUntil([&] { return !bench.desktop->copied.isEmpty(); }));
+    const QStringList lines = await(Diagnostics::environmentLines(stores.readiness(), stores.account(),
+                                                                  &stores.sync(), bench.diagnosticSources()));
+    EXPECT_EQ(bench.desktop->copied, QStringList{AppLog::shared().diagnosticsText(lines)});
+    for (const QString &line : lines)
+        EXPECT_TRUE(bench.desktop->copied.first().contains(line)) << line.toStdString();
+
+    bench.app().showLogFileInFinder();
+    EXPECT_EQ(bench.desktop->revealed, QStringList{AppLog::logFileURL()});
+}
+
+TEST(OrvintaApp, theFloatingPanelShowsTheSessionsLastTwoLines)
+{
+    AppTestBench bench;
+    bench.showMainWindow();
+    auto &session = bench.app().stores().session();
+    auto *overlay = qobject_cast<SubtitleOverlayModel *>(bench.app().stores().subtitles().content());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->hasBubble());
+
+    await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, nullptr));
+    for (const char *text : {"first line", "second line", "third line"}) {
+        bench.meeting.transcriber(0).sendFinal(QString::fromLatin1(text));
+        ASSERT_TRUE(runUntil([&] { return overlay->latest().text == QLatin1String(text); }));
+    }
+    EXPECT_TRUE(overlay->hasBubble());
+    // Same languages: each line's "translation" is its text, which arrives through the translation pump.
+    ASSERT_TRUE(runUntil([&] { return overlay->previous().text == QStringLiteral("second line"); }));
+    EXPECT_EQ(overlay->lastLineId(), session.lines().last().id.toString(QUuid::WithoutBraces));
+    await(session.stop());
+}
