@@ -50,36 +50,36 @@ ReadinessCardModel::Row ReadinessCardModel::describe(const Readiness::Item &item
     switch (item.state.stateCase()) {
     case Case::checking:
         row.detail = text("Checking…");
-        row.accessory = Accessory::spinner;
+        row.accessory = Accessory::Spinner;
         break;
     case Case::ready:
         row.detail = text("Installed");
-        row.accessory = Accessory::installed;
+        row.accessory = Accessory::Installed;
         break;
     case Case::needsDownload:
         row.detail = item.kind.isSpeech() ? text("Not downloaded yet")
                                           : text("Not downloaded yet. The system will ask you to confirm.");
-        row.accessory = Accessory::downloadButton;
+        row.accessory = Accessory::DownloadButton;
         row.buttonTitle = text("Download");
         break;
     case Case::downloading:
         if (const auto fraction = knownFraction(item.state)) {
             row.detail = text("Downloading… %1%").arg(static_cast<long long>(std::trunc(*fraction * 100)));
-            row.accessory = Accessory::progress;
+            row.accessory = Accessory::Progress;
             row.fraction = *fraction;
         } else {
             row.detail = text("Downloading…");
-            row.accessory = Accessory::spinner;
+            row.accessory = Accessory::Spinner;
         }
         break;
     case Case::failed:
         row.detail = item.state.message(); // shown as it is, never looked up
-        row.accessory = Accessory::retryButton;
+        row.accessory = Accessory::RetryButton;
         row.buttonTitle = text("Try Again");
         break;
     case Case::unsupported:
         row.detail = text("Not available on this device");
-        row.accessory = Accessory::unavailable;
+        row.accessory = Accessory::Unavailable;
         break;
     }
     return row;
@@ -110,7 +110,7 @@ QVariant ReadinessCardModel::data(const QModelIndex &index, int role) const
     case DetailRole:
         return row.detail;
     case AccessoryRole:
-        return QVariant::fromValue(row.accessory);
+        return static_cast<int>(row.accessory);
     case FractionRole:
         return row.fraction;
     case ButtonTitleRole:

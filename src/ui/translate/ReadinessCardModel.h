@@ -25,12 +25,12 @@ class ReadinessCardModel : public KeyedListModel {
 public:
     // What stands at the right of a row.
     enum class Accessory {
-        spinner,        // an indeterminate progress indicator
-        installed,      // a green check mark
-        downloadButton, // "Download"
-        progress,       // a circle filled to the fraction
-        retryButton,    // "Try Again"
-        unavailable,    // a minus symbol
+        Spinner,        // an indeterminate progress indicator
+        Installed,      // a green check mark
+        DownloadButton, // "Download"
+        Progress,       // a circle filled to the fraction
+        RetryButton,    // "Try Again"
+        Unavailable,    // a minus symbol
     };
     Q_ENUM(Accessory)
 
@@ -41,7 +41,7 @@ public:
         QString symbol; // "waveform" or "translate"
         QString title;
         QString detail;
-        Accessory accessory = Accessory::spinner;
+        Accessory accessory = Accessory::Spinner;
         double fraction = 0;  // of a progress circle
         QString buttonTitle;  // empty: no button
         bool showsDivider = false; // below every row but the last

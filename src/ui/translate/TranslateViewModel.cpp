@@ -188,14 +188,14 @@ void TranslateViewModel::updateCentre()
 TranslateViewModel::Centre TranslateViewModel::centre() const
 {
     if (!m_stores)
-        return Centre::ready;
+        return Centre::Ready;
     if (!m_stores->lines().isEmpty())
-        return Centre::transcript;
+        return Centre::Transcript;
     if (m_stores->phase() != Phase::idle)
-        return Centre::listening;
+        return Centre::Listening;
     if (m_stores->allReady() || m_stores->isChecking())
-        return Centre::ready;
-    return Centre::setup;
+        return Centre::Ready;
+    return Centre::Setup;
 }
 
 bool TranslateViewModel::languageBarEnabled() const

@@ -56,10 +56,10 @@ class TranslateViewModel : public QObject, public QQmlParserStatus {
 public:
     // What the centre of the screen shows, by the first rule that holds.
     enum class Centre {
-        transcript, // the meeting has lines (also after it stopped)
-        listening,  // a meeting is under way without lines yet
-        ready,      // "Ready When You Are": everything is ready or being checked
-        setup,      // the one-time setup card
+        Transcript, // the meeting has lines (also after it stopped)
+        Listening,  // a meeting is under way without lines yet
+        Ready,      // "Ready When You Are": everything is ready or being checked
+        Setup,      // the one-time setup card
     };
     Q_ENUM(Centre)
 
@@ -149,6 +149,6 @@ private:
     std::unique_ptr<QObject> m_translationHosts;
     core::TaskHandle<void> m_readinessTask;
     std::vector<QMetaObject::Connection> m_screenConnections; // what only an appeared screen follows
-    Centre m_centre = Centre::ready;
+    Centre m_centre = Centre::Ready;
     bool m_wasRunning = false;
 };

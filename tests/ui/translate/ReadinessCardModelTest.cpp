@@ -24,19 +24,19 @@ TEST(ReadinessCardRowTest, DetailAndAccessoryByState)
         const char *button;
         double fraction;
     } cases[] = {
-        {Kind::speech(ja), State::checking(), "Checking…", Accessory::spinner, "", 0},
-        {Kind::speech(ja), State::ready(), "Installed", Accessory::installed, "", 0},
-        {Kind::speech(ja), State::needsDownload(), "Not downloaded yet", Accessory::downloadButton, "Download", 0},
+        {Kind::speech(ja), State::checking(), "Checking…", Accessory::Spinner, "", 0},
+        {Kind::speech(ja), State::ready(), "Installed", Accessory::Installed, "", 0},
+        {Kind::speech(ja), State::needsDownload(), "Not downloaded yet", Accessory::DownloadButton, "Download", 0},
         {Kind::translation(ja, en), State::needsDownload(), "Not downloaded yet. The system will ask you to confirm.",
-         Accessory::downloadButton, "Download", 0},
-        {Kind::speech(ja), State::downloading(0.999), "Downloading… 99%", Accessory::progress, "", 0.999},
-        {Kind::speech(ja), State::downloading(0.5), "Downloading… 50%", Accessory::progress, "", 0.5},
-        {Kind::speech(ja), State::downloading(0.004), "Downloading… 0%", Accessory::progress, "", 0.004},
-        {Kind::speech(ja), State::downloading(0.0), "Downloading…", Accessory::spinner, "", 0},
-        {Kind::speech(ja), State::downloading(), "Downloading…", Accessory::spinner, "", 0},
+         Accessory::DownloadButton, "Download", 0},
+        {Kind::speech(ja), State::downloading(0.999), "Downloading… 99%", Accessory::Progress, "", 0.999},
+        {Kind::speech(ja), State::downloading(0.5), "Downloading… 50%", Accessory::Progress, "", 0.5},
+        {Kind::speech(ja), State::downloading(0.004), "Downloading… 0%", Accessory::Progress, "", 0.004},
+        {Kind::speech(ja), State::downloading(0.0), "Downloading…", Accessory::Spinner, "", 0},
+        {Kind::speech(ja), State::downloading(), "Downloading…", Accessory::Spinner, "", 0},
         {Kind::speech(ja), State::downloading(std::numeric_limits<double>::quiet_NaN()), "Downloading…",
-         Accessory::spinner, "", 0},
-        {Kind::translation(zh, ja), State::unsupported(), "Not available on this device", Accessory::unavailable, "", 0},
+         Accessory::Spinner, "", 0},
+        {Kind::translation(zh, ja), State::unsupported(), "Not available on this device", Accessory::Unavailable, "", 0},
     };
     for (const auto &c : cases) {
         const auto row = ReadinessCardModel::describe({c.kind, c.state});
@@ -51,7 +51,7 @@ TEST(ReadinessCardRowTest, DetailAndAccessoryByState)
     // A failure shows its message as it is, with "Try Again".
     const auto failed = ReadinessCardModel::describe({Kind::speech(en), State::failed(failure)});
     EXPECT_EQ(failed.detail, failure);
-    EXPECT_EQ(failed.accessory, Accessory::retryButton);
+    EXPECT_EQ(failed.accessory, Accessory::RetryButton);
     EXPECT_EQ(failed.buttonTitle, "Try Again");
 }
 
@@ -126,7 +126,7 @@ TEST_F(ReadinessCardModelTest, ButtonsAreDisabledWhileAnythingDownloadsAndTheNot
 
     stores->setItems(japaneseToEnglish(State::needsDownload(), State::unsupported()));
     EXPECT_TRUE(card.showsNote());
-    EXPECT_EQ(role(1, ReadinessCardModel::AccessoryRole).value<Accessory>(), Accessory::unavailable);
+    EXPECT_EQ(role(1, ReadinessCardModel::AccessoryRole).toInt(), int(Accessory::Unavailable));
     EXPECT_EQ(role(1, ReadinessCardModel::ButtonTitleRole).toString(), QString());
 }
 

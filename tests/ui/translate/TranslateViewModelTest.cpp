@@ -153,7 +153,7 @@ TEST_F(TranslateScreenTest, PrimaryActionWithAFailedDownloadStartsNothingAndShow
     drainEvents();
     EXPECT_EQ(storeCalls(), QStringList({"downloadAll", "refresh ja-en-system"}));
     EXPECT_FALSE(screen->hasError());
-    EXPECT_EQ(screen->centre(), TranslateViewModel::Centre::setup);
+    EXPECT_EQ(screen->centre(), TranslateViewModel::Centre::Setup);
 }
 
 TEST_F(TranslateScreenTest, ThePanelShowsWhileRunningWithTheSettingOn)
@@ -195,17 +195,17 @@ TEST_F(TranslateScreenTest, TheCentreFollowsLinesPhaseAndReadiness)
         QList<Readiness::Item> items;
         Centre centre;
     } cases[] = {
-        {Phase::idle, false, {}, Centre::ready}, // not checked yet
-        {Phase::idle, false, japaneseToEnglish(State::ready(), State::ready()), Centre::ready},
-        {Phase::idle, false, japaneseToEnglish(State::ready(), State::checking()), Centre::ready},
-        {Phase::idle, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::setup},
-        {Phase::idle, false, japaneseToEnglish(State::ready(), State::unsupported()), Centre::setup},
-        {Phase::starting, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::listening},
-        {Phase::running, false, japaneseToEnglish(State::ready(), State::ready()), Centre::listening},
-        {Phase::stopping, false, japaneseToEnglish(State::ready(), State::ready()), Centre::listening},
-        {Phase::running, true, japaneseToEnglish(State::ready(), State::ready()), Centre::transcript},
+        {Phase::idle, false, {}, Centre::Ready}, // not checked yet
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Ready},
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::checking()), Centre::Ready},
+        {Phase::idle, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Setup},
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::unsupported()), Centre::Setup},
+        {Phase::starting, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Listening},
+        {Phase::running, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Listening},
+        {Phase::stopping, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Listening},
+        {Phase::running, true, japaneseToEnglish(State::ready(), State::ready()), Centre::Transcript},
         // After Stop the last meeting's transcript stays.
-        {Phase::idle, true, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::transcript},
+        {Phase::idle, true, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Transcript},
     };
     for (const auto &c : cases) {
         stores->setPhase(c.phase);
