@@ -7,6 +7,10 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#ifdef ORVINTA_TEST_CONTROL
+#include "app/testcontrol/TestControl.h"
+#endif
+
 Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
@@ -14,6 +18,10 @@ int main(int argc, char *argv[])
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
     ui::installTranslations(application);
+#ifdef ORVINTA_TEST_CONTROL
+    testcontrol::TestControl testControl;
+    testControl.listenFromEnvironment();
+#endif
     QuitSignals quitSignals;
     OrvintaApp app;
 
