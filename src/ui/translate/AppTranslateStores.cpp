@@ -1,7 +1,9 @@
 #include "ui/translate/AppTranslateStores.h"
 
+#include "engine/model/ModelContext.h"
 #include "engine/readiness/TranslationDownloadHost.h"
 #include "engine/translation/TranslatorHost.h"
+#include "services/account/AccountStore.h"
 #include "services/sync/CloudSync.h"
 #include "ui/panel/SubtitlePanelController.h"
 
@@ -17,6 +19,21 @@ AppTranslateStores::AppTranslateStores(Parts parts, QObject *parent) : Translate
     connect(readiness, &Readiness::itemsChanged, this, &TranslateStores::readinessChanged);
     // The languages on server recognition also follow the classic set.
     connect(readiness, &Readiness::classicSpeechChanged, this, &TranslateStores::readinessChanged);
+}
+
+std::shared_ptr<AppTranslateStores> AppTranslateStores::make(QObject *session, QObject *readiness, QObject *sync,
+                                                            QObject *account, QObject *modelContext,
+                                                            QObject *subtitles)
+{
+    auto *s = qobject_cast<MeetingSession *>(session);
+    auto *r = qobject_cast<Readiness *>(readiness);
+    auto *c = qobject_cast<CloudSync *>(sync);
+    auto *a = qobject_cast<AccountStore *>(account);
+    auto *m = qobject_cast<ModelContext *>(modelContext);
+    auto *p = qobject_cast<SubtitlePanelController *>(subtitles);
+    if (!s || !r || !c || !a || !m || !p)
+        return nullptr;
+    return std::make_shared<AppTranslateStores>(Parts{*s, *r, *c, *a, *m, *p});
 }
 
 TranslateStores::Phase AppTranslateStores::phase() const
@@ -117,7 +134,8 @@ void AppTranslateStores::setPanelVisible(bool visible)
 std::unique_ptr<QObject> AppTranslateStores::hostTranslation()
 {
     auto hosts = std::make_unique<QObject>();
-    new TranslatorHost(m_parts.session.translator(), m_parts.translation, hosts.get());
-    new TranslationDownloadHost(m_parts.readiness, m_parts.translation, hosts.get());
+    Translator &translator = m_parts.session.translator();
+    new TranslatorHost(translator, translator.service(), hosts.get());
+    new TranslationDownloadHost(m_parts.readiness, translator.service(), hosts.get());
     return hosts;
 }

@@ -2,8 +2,6 @@
 
 #include "ui/translate/TranslateStores.h"
 
-#include "platform/translation/Service.h"
-
 #include <memory>
 
 class AccountStore;
@@ -12,7 +10,8 @@ class ModelContext;
 class SubtitlePanelController;
 
 // The translate screen's stores on the application's own: each call goes to the store that owns it. The
-// stores live for the whole process, longer than any screen or task that uses this.
+// stores live for the whole process, longer than any screen or task that uses this. Translation sessions are
+// lent from the engine of the session's translator, which the readiness checks share.
 class AppTranslateStores final : public TranslateStores {
     Q_OBJECT
 
@@ -24,11 +23,12 @@ public:
         AccountStore &account;
         ModelContext &modelContext;
         SubtitlePanelController &subtitles;
-        // The engine whose sessions are lent to the translator and to the readiness downloads.
-        std::shared_ptr<platform::translation::Service> translation;
     };
 
     explicit AppTranslateStores(Parts parts, QObject *parent = nullptr);
+    // The stores from QML's objects; null unless each one is given and of its type.
+    static std::shared_ptr<AppTranslateStores> make(QObject *session, QObject *readiness, QObject *sync,
+                                                    QObject *account, QObject *modelContext, QObject *subtitles);
 
     Phase phase() const override;
     const QList<Line> &lines() const override;

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "ui/i18n/Translations.h"
+#include "ui/translate/AppTranslateStores.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -112,6 +113,12 @@ void TranslateViewModel::connectStores()
 
 void TranslateViewModel::componentComplete()
 {
+    if (!m_stores) {
+        // Kept by the screen and by the tasks it starts, which may outlive it.
+        m_stores = AppTranslateStores::make(m_session, m_readiness, m_sync, m_account, m_modelContext, m_subtitles);
+        if (m_stores)
+            connectStores();
+    }
     appear();
 }
 

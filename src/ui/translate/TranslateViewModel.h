@@ -36,6 +36,13 @@ class TranslateViewModel : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(TranslateStores *stores READ stores WRITE setStores NOTIFY readyChanged)
+    // The application's stores, for a screen made in QML without `stores`: read when the screen appears.
+    Q_PROPERTY(QObject *session MEMBER m_session)
+    Q_PROPERTY(QObject *readiness MEMBER m_readiness)
+    Q_PROPERTY(QObject *sync MEMBER m_sync)
+    Q_PROPERTY(QObject *account MEMBER m_account)
+    Q_PROPERTY(QObject *modelContext MEMBER m_modelContext)
+    Q_PROPERTY(QObject *subtitles MEMBER m_subtitles)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
     Q_PROPERTY(TranslateSettings *settings READ settings CONSTANT)
     Q_PROPERTY(ControlBarModel *controlBar READ controlBar NOTIFY readyChanged)
@@ -71,7 +78,7 @@ public:
         platform::Capabilities capabilities = platform::Capabilities::current();
     };
 
-    // For QML: the stores are set as a property, and the screen appears when the component is complete.
+    // For QML: the stores are set as properties, and the screen appears when the component is complete.
     explicit TranslateViewModel(QObject *parent = nullptr);
     TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment, QObject *parent = nullptr);
     ~TranslateViewModel() override;
@@ -138,6 +145,12 @@ private:
     void phaseDidChange();
 
     std::shared_ptr<TranslateStores> m_stores;
+    QObject *m_session = nullptr;
+    QObject *m_readiness = nullptr;
+    QObject *m_sync = nullptr;
+    QObject *m_account = nullptr;
+    QObject *m_modelContext = nullptr;
+    QObject *m_subtitles = nullptr;
     core::Clock &m_clock;
     platform::Capabilities m_capabilities;
     std::shared_ptr<TranslateSettings> m_settings;

@@ -7,11 +7,18 @@ import Orvinta
 // view, "Ready When You Are" or the setup card), the meeting's error banner, the server-recognition notice and
 // the control bar. Its work lasts exactly as long as the screen (see TranslateViewModel).
 //
-// `stores` is what the screen works on; `toolbarItems` is the screen's own toolbar item, the floating-subtitles
-// toggle, for the window's toolbar.
+// The screen works on the application's stores, or on `stores` when a caller (the gallery) gives its own.
+// `toolbarItems` is the screen's own toolbar item, the
+// floating-subtitles toggle, for the window's toolbar.
 Item {
     id: root
 
+    property QtObject session
+    property QtObject readiness
+    property QtObject sync
+    property QtObject account
+    property QtObject modelContext
+    property QtObject subtitles
     property TranslateStores stores: null
     readonly property TranslateViewModel model: screenModel
     property Component toolbarItems: Component {
@@ -23,6 +30,12 @@ Item {
     TranslateViewModel {
         id: screenModel
         stores: root.stores
+        session: root.session
+        readiness: root.readiness
+        sync: root.sync
+        account: root.account
+        modelContext: root.modelContext
+        subtitles: root.subtitles
     }
 
     Loader {
