@@ -8,6 +8,10 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#ifdef ORVINTA_TEST_CONTROL
+#include "app/testcontrol/TestControl.h"
+#endif
+
 Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
@@ -16,6 +20,10 @@ int main(int argc, char *argv[])
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
     ui::installTranslations(application);
+#ifdef ORVINTA_TEST_CONTROL
+    testcontrol::TestControl testControl;
+    testControl.listenFromEnvironment();
+#endif
     QuitSignals quitSignals;
 
     QQmlEngine engine;

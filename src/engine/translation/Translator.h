@@ -63,6 +63,9 @@ public:
                         QObject *parent = nullptr);
     ~Translator() override;
 
+    // The translation engine; a host lends sessions of this engine to the hosted slots.
+    const std::shared_ptr<platform::translation::Service> &service() const { return m_service; }
+
     // The mode rule: installed sessions when the system has them and "forceHostedTranslation" was off when the
     // rule was first applied; hosted slots otherwise. The switch is read once per translator.
     Mode mode();

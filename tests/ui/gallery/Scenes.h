@@ -8,5 +8,6 @@ class Gallery;
 void addStyleScenes(Gallery &gallery);
 void addPanelScenes(Gallery &gallery);
 void addRootScenes(Gallery &gallery);
+void addTranslateScenes(Gallery &gallery);
 
 } // namespace gallery

@@ -1,0 +1,186 @@
+#include "app/testcontrol/TestControl.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <deque>
+
+namespace testcontrol {
+
+namespace {
+
+QJsonObject failure(const QString &message)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}};
+}
+
+bool isShown(QObject *object)
+{
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        return item->isVisible() && item->window() && item->window()->isVisible();
+    if (auto *window = qobject_cast<QWindow *>(object))
+        return window->isVisible();
+    return true;
+}
+
+// Every object of a window: its items (including open popups, which live in the window's overlay) and the
+// objects they own.
+void collect(QQuickWindow *window, const QString &name, QList<QObject *> &found)
+{
+    if (window->objectName() == name)
+        found << window;
+    std::deque<QObject *> queue{window};
+    QSet<QObject *> seen;
+    while (!queue.empty()) {
+        QObject *object = queue.front();
+        queue.pop_front();
+        if (seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object != window && object->objectName() == name)
+            found << object;
+        for (QObject *child : object->children())
+            queue.push_back(child);
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems())
+                queue.push_back(child);
+        }
+    }
+}
+
+QJsonValue toJson(const QVariant &value)
+{
+    if (auto *object = value.value<QObject *>())
+        return object->objectName();
+    if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        return value.toInt();
+    return QJsonValue::fromVariant(value);
+}
+
+QQuickWindow *keyWindow()
+{
+    if (auto *focus = qobject_cast<QQuickWindow *>(QGuiApplication::focusWindow()))
+        return focus;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("main") && window->isVisible())
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QObject *findObject(const QString &name)
+{
+    QList<QObject *> found;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            collect(quick, name, found);
+    }
+    for (QObject *object : found) {
+        if (isShown(object))
+            return object;
+    }
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+TestControl::TestControl(QObject *parent) : QObject(parent) {}
+
+TestControl::~TestControl() = default;
+
+bool TestControl::listen(const QString &socketPath)
+{
+    QLocalServer::removeServer(socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath)) {
+        qWarning("test control: cannot listen on %s: %s", qPrintable(socketPath), qPrintable(m_server->errorString()));
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &TestControl::accept);
+    return true;
+}
+
+void TestControl::listenFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("ORVINTA_TEST_CONTROL");
+    if (!path.isEmpty())
+        listen(path);
+}
+
+void TestControl::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void TestControl::readFrom(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine();
+        QJsonParseError error{};
+        const QJsonDocument request = QJsonDocument::fromJson(line, &error);
+        const QJsonObject reply = request.isObject() ? handle(request.object())
+                                                     : failure(QStringLiteral("a request is one JSON object"));
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+QJsonObject TestControl::handle(const QJsonObject &request)
+{
+    const QString command = request.value(QStringLiteral("command")).toString();
+    if (command == QLatin1String("key")) {
+        const QKeySequence sequence(request.value(QStringLiteral("sequence")).toString());
+        QQuickWindow *window = keyWindow();
+        if (sequence.isEmpty() || !window)
+            return failure(QStringLiteral("no key sequence or no window for it"));
+        const QKeyCombination combination = sequence[0];
+        QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
+        return {{QStringLiteral("ok"), true}};
+    }
+
+    const QString name = request.value(QStringLiteral("object")).toString();
+    QObject *object = findObject(name);
+    if (!object)
+        return failure(QStringLiteral("no object named ") + name);
+
+    if (command == QLatin1String("read")) {
+        const QByteArray property = request.value(QStringLiteral("property")).toString().toUtf8();
+        if (object->metaObject()->indexOfProperty(property.constData()) < 0)
+            return failure(QStringLiteral("no property ") + QString::fromUtf8(property));
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), toJson(object->property(property.constData()))}};
+    }
+
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (command == QLatin1String("find")) {
+        QJsonObject reply{{QStringLiteral("ok"), true}, {QStringLiteral("visible"), isShown(object)}};
+        if (item) {
+            const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
+            reply.insert(QStringLiteral("enabled"), item->isEnabled());
+            reply.insert(QStringLiteral("x"), topLeft.x());
+            reply.insert(QStringLiteral("y"), topLeft.y());
+            reply.insert(QStringLiteral("width"), item->width());
+            reply.insert(QStringLiteral("height"), item->height());
+        }
+        return reply;
+    }
+    if (command == QLatin1String("click")) {
+        if (!item || !isShown(item))
+            return failure(name + QStringLiteral(" is not a visible item"));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return {{QStringLiteral("ok"), true}};
+    }
+    return failure(QStringLiteral("unknown command ") + command);
+}
+
+} // namespace testcontrol

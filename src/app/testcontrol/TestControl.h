@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QQuickItem;
+class QQuickWindow;
+
+namespace testcontrol {
+
+// A control channel for end-to-end tests, built only into the test build of the application (never into the
+// program users run). When the environment variable ORVINTA_TEST_CONTROL names a socket path, it listens there
+// for local connections. Each request is one line of JSON and gets one line of JSON back:
+//
+//   {"command": "find",  "object": "<objectName>"}
+//       → {"ok": true, "visible": b, "enabled": b, "x": .., "y": .., "width": .., "height": ..}
+//         (x and y on the screen, for input tools such as xdotool)
+//   {"command": "read",  "object": "<objectName>", "property": "<name>"}   → {"ok": true, "value": ...}
+//   {"command": "click", "object": "<objectName>"}
+//       → a left click at the object's centre, delivered to its window as a mouse press and release
+//   {"command": "key",   "sequence": "Ctrl+Return"}   → the key press and release, to the active window
+//
+// Failures answer {"ok": false, "error": "..."}. Objects are looked up by objectName in every window of the
+// application, visible ones first. Everything runs on the main thread, between other events.
+class TestControl : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestControl(QObject *parent = nullptr);
+    ~TestControl() override;
+
+    // Starts listening on `socketPath`; false (with a warning) when that fails.
+    bool listen(const QString &socketPath);
+    // Listens on the path named by ORVINTA_TEST_CONTROL; nothing when it is not set.
+    void listenFromEnvironment();
+
+    // One request, answered (also used by the tests of the channel itself).
+    QJsonObject handle(const QJsonObject &request);
+
+private:
+    void accept();
+    void readFrom(QLocalSocket *socket);
+
+    QLocalServer *m_server = nullptr;
+};
+
+// The QML object named `name` in the application's windows: a visible one when there is one.
+QObject *findObject(const QString &name);
+
+} // namespace testcontrol

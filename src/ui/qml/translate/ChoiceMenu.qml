@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Orvinta
+
+// An inline picker in a menu: one checkable entry per choice, the current one checked; choosing an entry calls
+// `chosen` with its value. `choices` holds objects with a `value`, a `title` and optionally a `symbol`.
+// Each entry is named `<objectPrefix>.<value>`.
+Menu {
+    id: menu
+
+    property var choices: []
+    property string current: ""
+    property string objectPrefix: ""
+    signal chosen(string value)
+
+    Instantiator {
+        model: menu.choices
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+
+        MenuItem {
+            id: entry
+            required property var modelData
+            // The menu goes before its entries when the view is taken down.
+            objectName: menu ? menu.objectPrefix + "." + modelData.value : ""
+            text: modelData.title
+            checkable: true
+            checked: menu ? modelData.value === menu.current : false
+            onTriggered: menu.chosen(modelData.value)
+
+            contentItem: Row {
+                leftPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
+                spacing: 6
+
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: (entry.modelData.symbol || "") !== ""
+                    symbol: entry.modelData.symbol || ""
+                    size: Theme.body
+                    color: Theme.primaryText
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: entry.text
+                    font.pixelSize: Theme.body
+                    color: Theme.primaryText
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Templates as T
+import Orvinta
+
+// One of the language bar's two menus: the chosen language's name across the whole capsule, which opens the
+// picker. `choices` are the languages ({value, name}).
+T.Button {
+    id: control
+
+    property string title: ""
+    property string languageName: ""
+    property string current: ""
+    property var choices: []
+    property string objectPrefix: ""
+    signal chosen(string value)
+
+    implicitHeight: label.implicitHeight + 16
+    implicitWidth: label.implicitWidth + 16
+    opacity: enabled ? 1 : 0.45
+    Accessible.name: title
+    Accessible.role: Accessible.ButtonMenu
+
+    background: GlassSurface {
+        shape: GlassSurface.Capsule
+        interactive: true
+        pressed: control.down || menu.visible
+        // Only the answer to the pointer: the bar draws the surface.
+        opacity: control.hovered || control.down || menu.visible ? 1 : 0
+    }
+
+    contentItem: Text {
+        id: label
+        text: control.languageName
+        font.pixelSize: Theme.callout
+        font.weight: Font.Medium
+        color: Theme.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    onClicked: menu.popup(control, 0, control.height)
+
+    ChoiceMenu {
+        id: menu
+        title: control.title
+        objectPrefix: control.objectPrefix
+        current: control.current
+        choices: control.choices.map(choice => ({ value: choice.value, title: choice.name }))
+        onChosen: value => control.chosen(value)
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import Orvinta
+
+// One line of a transcript: the translation large above the original. The user's own lines stand on the right
+// with the translation in the accent colour; a line still being spoken is drawn lighter. Both texts can be
+// selected. Also the row of a saved meeting's transcript.
+Column {
+    id: root
+
+    required property string original
+    required property string translation
+    required property bool isMine
+    required property bool isFinal
+
+    readonly property int alignment: isMine ? Text.AlignRight : Text.AlignLeft
+
+    spacing: 4
+    opacity: isFinal ? 1 : 0.7
+
+    TextEdit {
+        id: translationText
+        width: root.width
+        text: root.translation !== "" ? root.translation : "…"
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        horizontalAlignment: root.alignment
+        readOnly: true
+        selectByMouse: true
+        font.pixelSize: Theme.title3
+        font.weight: Font.Medium
+        color: root.isMine ? Theme.accent : Theme.primaryText
+        selectionColor: Theme.accent
+        selectedTextColor: Theme.accentText
+
+        // A translation that arrives (or changes) fades in; a row made for a line that has one shows it at once.
+        property bool made: false
+        Component.onCompleted: made = true
+        onTextChanged: if (made) fadeIn.restart()
+        NumberAnimation on opacity {
+            id: fadeIn
+            running: false
+            from: 0.2
+            to: 1
+            duration: 200
+        }
+    }
+
+    TextEdit {
+        width: root.width
+        text: root.original
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        horizontalAlignment: root.alignment
+        readOnly: true
+        selectByMouse: true
+        font.pixelSize: Theme.subheadline
+        color: Theme.secondaryText
+        selectionColor: Theme.accent
+        selectedTextColor: Theme.accentText
+    }
+}

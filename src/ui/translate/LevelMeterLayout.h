@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <qqmlintegration.h>
+
+namespace ui {
+
+// The geometry of the level meter: a row of bars, the middle one rising most with the level and the outer ones
+// up to 45 % less of the level-dependent part, every bar keeping 18 % of the height (and at least 3 px) at
+// silence. The view reads its width and height and asks for the spacing, the bar width and each bar's height.
+class LevelMeterLayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    static constexpr double minimumBarHeight = 3;
+
+    // The space between two bars of a meter `width` wide.
+    static double spacing(double width, int barCount);
+    // The width of each bar: the bars share what the spacing leaves.
+    static double barWidth(double width, int barCount);
+    // The height of bar `index` at `level` (0 to 1) in a meter `height` high.
+    static double barHeight(int index, int barCount, double level, double height);
+
+    Q_INVOKABLE double spacingFor(double width, int barCount) const { return spacing(width, barCount); }
+    Q_INVOKABLE double barWidthFor(double width, int barCount) const { return barWidth(width, barCount); }
+    Q_INVOKABLE double barHeightFor(int index, int barCount, double level, double height) const
+    {
+        return barHeight(index, barCount, level, height);
+    }
+};
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#include "ui/translate/TranscriptModel.h"
+
+void TranscriptModel::setLines(const QList<MeetingSession::Line> &lines)
+{
+    replaceRows(m_lines, lines, [](const auto &a, const auto &b) { return a.id == b.id; });
+}
+
+int TranscriptModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+}
+
+QVariant TranscriptModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const auto &line = m_lines.at(index.row());
+    switch (role) {
+    case LineIdRole:
+        return line.id.toString(QUuid::WithoutBraces);
+    case OriginalRole:
+        return line.original;
+    case TranslationRole:
+        return line.translation;
+    case IsMineRole:
+        return line.isMine;
+    case IsFinalRole:
+        return line.isFinal;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TranscriptModel::roleNames() const
+{
+    return {{LineIdRole, "lineId"},
+            {OriginalRole, "original"},
+            {TranslationRole, "translation"},
+            {IsMineRole, "isMine"},
+            {IsFinalRole, "isFinal"}};
+}

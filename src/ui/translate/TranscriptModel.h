@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/session/MeetingSession.h"
+
+#include "ui/translate/KeyedListModel.h"
+
+#include <QList>
+#include <qqmlintegration.h>
+
+// The running transcript as a list of rows, one per meeting line, identified by the line's id: a line that
+// changes (a partial result replaced, a translation arriving) changes only its own row, new lines are appended
+// as new rows, and only a list that is no longer a continuation of the shown one (the next meeting's start)
+// replaces every row.
+class TranscriptModel : public KeyedListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the translate screen")
+
+public:
+    enum Role { LineIdRole = Qt::UserRole + 1, OriginalRole, TranslationRole, IsMineRole, IsFinalRole };
+
+    using KeyedListModel::KeyedListModel;
+
+    void setLines(const QList<MeetingSession::Line> &lines);
+    const QList<MeetingSession::Line> &lines() const { return m_lines; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<MeetingSession::Line> m_lines;
+};

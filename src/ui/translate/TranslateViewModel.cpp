@@ -1,0 +1,296 @@
+#include "ui/translate/TranslateViewModel.h"
+
+#include "core/Settings.h"
+#include "ui/i18n/Translations.h"
+#include "ui/translate/AppTranslateStores.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+using Phase = MeetingSession::Phase;
+
+QString text(const char *key)
+{
+    return QCoreApplication::translate(ui::textContext, key);
+}
+
+// The readiness task: refresh for the languages and audio source, then, unless the task was cancelled
+// meanwhile, prepare translation when everything is ready, with the settings read again.
+QCoro::Task<void> refreshReadiness(std::shared_ptr<TranslateStores> stores,
+                                   std::shared_ptr<TranslateSettings> settings, core::CancelToken token)
+{
+    co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
+    if (token.isCancelled() || !stores->allReady())
+        co_return;
+    co_await stores->prepareTranslation(settings->source(), settings->target());
+}
+
+// Picks up models that were installed while the application was in the background; translation is not prepared.
+QCoro::Task<void> refreshOnActivation(std::shared_ptr<TranslateStores> stores,
+                                      std::shared_ptr<TranslateSettings> settings)
+{
+    co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
+}
+
+// The primary button: stop and sync; or start; or download everything, check again and start only when
+// everything became ready (what is missing or failed stays on the setup card).
+QCoro::Task<void> performPrimaryAction(std::shared_ptr<TranslateStores> stores,
+                                       std::shared_ptr<TranslateSettings> settings)
+{
+    if (stores->phase() == Phase::running) {
+        co_await stores->stop();
+        co_await stores->sync();
+        co_return;
+    }
+    if (!stores->allReady()) {
+        co_await stores->downloadAll();
+        co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
+        if (!stores->allReady())
+            co_return;
+    }
+    co_await stores->start(settings->source(), settings->target(), settings->audioSource());
+}
+
+} // namespace
+
+TranslateViewModel::TranslateViewModel(QObject *parent) : TranslateViewModel(nullptr, Environment{}, parent) {}
+
+TranslateViewModel::TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment,
+                                       QObject *parent)
+    : QObject(parent), m_stores(std::move(stores)),
+      m_clock(environment.clock ? *environment.clock : core::Clock::system()),
+      m_capabilities(environment.capabilities),
+      m_settings(std::make_shared<TranslateSettings>(
+          environment.settings ? *environment.settings : core::Settings::standard(), environment.locale))
+{
+    connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::languagesChanged);
+    connect(m_settings.get(), &TranslateSettings::targetChanged, this, &TranslateViewModel::languagesChanged);
+    if (m_stores)
+        connectStores();
+}
+
+TranslateViewModel::~TranslateViewModel()
+{
+    disappear();
+}
+
+void TranslateViewModel::setStores(TranslateStores *stores)
+{
+    if (m_stores || !stores)
+        return;
+    // Not owned: whoever set them keeps them alive.
+    m_stores = std::shared_ptr<TranslateStores>(stores, [](TranslateStores *) {});
+    connectStores();
+}
+
+void TranslateViewModel::connectStores()
+{
+    TranslateStores *stores = m_stores.get();
+    m_controlBar = std::make_unique<ControlBarModel>(*stores, *m_settings, m_clock);
+    m_readinessCard = std::make_unique<ReadinessCardModel>(*stores);
+    m_transcript = std::make_unique<TranscriptModel>();
+    m_transcript->setLines(stores->lines());
+    m_wasRunning = stores->phase() == Phase::running;
+
+    connect(stores, &TranslateStores::phaseChanged, this, &TranslateViewModel::phaseDidChange);
+    connect(stores, &TranslateStores::linesChanged, this, [this] {
+        m_transcript->setLines(m_stores->lines());
+        updateCentre();
+    });
+    connect(stores, &TranslateStores::readinessChanged, this, [this] {
+        emit readinessChanged();
+        updateCentre();
+    });
+    connect(stores, &TranslateStores::errorMessageChanged, this, &TranslateViewModel::errorMessageChanged);
+    connect(stores, &TranslateStores::levelChanged, this, &TranslateViewModel::levelChanged);
+    updateCentre();
+    emit readyChanged();
+}
+
+void TranslateViewModel::componentComplete()
+{
+    if (!m_stores) {
+        // Kept by the screen and by the tasks it starts, which may outlive it.
+        m_stores = AppTranslateStores::make(m_session, m_readiness, m_sync, m_account, m_modelContext, m_subtitles);
+        if (m_stores)
+            connectStores();
+    }
+    appear();
+}
+
+void TranslateViewModel::appear()
+{
+    if (m_appeared || !m_stores)
+        return;
+    m_appeared = true;
+    m_translationHosts = m_stores->hostTranslation();
+    restartReadinessTask();
+    TranslateSettings *settings = m_settings.get();
+    m_screenConnections = {
+        connect(settings, &TranslateSettings::sourceChanged, this, &TranslateViewModel::restartReadinessTask),
+        connect(settings, &TranslateSettings::targetChanged, this, &TranslateViewModel::restartReadinessTask),
+        connect(settings, &TranslateSettings::audioSourceChanged, this, &TranslateViewModel::restartReadinessTask),
+        connect(settings, &TranslateSettings::showsFloatingSubtitlesChanged, this,
+                &TranslateViewModel::updateFloatingPanel),
+    };
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_screenConnections.push_back(connect(application, &QGuiApplication::applicationStateChanged, this,
+                                              &TranslateViewModel::applicationStateChanged));
+    }
+    updateFloatingPanel();
+}
+
+void TranslateViewModel::disappear()
+{
+    if (!m_appeared)
+        return;
+    m_appeared = false;
+    for (const auto &connection : m_screenConnections)
+        disconnect(connection);
+    m_screenConnections.clear();
+    if (m_readinessTask.isValid())
+        m_readinessTask.cancel();
+    m_translationHosts.reset();
+}
+
+void TranslateViewModel::restartReadinessTask()
+{
+    if (m_readinessTask.isValid())
+        m_readinessTask.cancel();
+    m_readinessTask = core::spawn([stores = m_stores, settings = m_settings](core::CancelToken token) {
+        return refreshReadiness(stores, settings, std::move(token));
+    });
+}
+
+void TranslateViewModel::updateFloatingPanel()
+{
+    m_stores->setPanelVisible(m_stores->phase() == Phase::running && m_settings->showsFloatingSubtitles());
+}
+
+void TranslateViewModel::phaseDidChange()
+{
+    emit phaseChanged();
+    updateCentre();
+    const bool running = m_stores->phase() == Phase::running;
+    if (running != m_wasRunning) {
+        m_wasRunning = running;
+        if (m_appeared)
+            updateFloatingPanel();
+    }
+}
+
+void TranslateViewModel::updateCentre()
+{
+    const Centre centre = this->centre();
+    if (centre != m_centre) {
+        m_centre = centre;
+        emit centreChanged();
+    }
+}
+
+TranslateViewModel::Centre TranslateViewModel::centre() const
+{
+    if (!m_stores)
+        return Centre::Ready;
+    if (!m_stores->lines().isEmpty())
+        return Centre::Transcript;
+    if (m_stores->phase() != Phase::idle)
+        return Centre::Listening;
+    if (m_stores->allReady() || m_stores->isChecking())
+        return Centre::Ready;
+    return Centre::Setup;
+}
+
+bool TranslateViewModel::languageBarEnabled() const
+{
+    return m_stores && m_stores->phase() == Phase::idle;
+}
+
+QVariantList TranslateViewModel::languageChoices() const
+{
+    QVariantList list;
+    for (const AppLanguage language : AppLanguage::allCases()) {
+        list << QVariantMap{{QStringLiteral("value"), language.rawValue()},
+                            {QStringLiteral("name"), language.displayName()}};
+    }
+    return list;
+}
+
+QString TranslateViewModel::sourceName() const
+{
+    return m_settings->source().displayName();
+}
+
+QString TranslateViewModel::targetName() const
+{
+    return m_settings->target().displayName();
+}
+
+bool TranslateViewModel::hasError() const
+{
+    return m_stores && m_stores->errorMessage().has_value();
+}
+
+QString TranslateViewModel::errorMessage() const
+{
+    return m_stores ? m_stores->errorMessage().value_or(QString()) : QString();
+}
+
+bool TranslateViewModel::allReady() const
+{
+    return m_stores && m_stores->allReady();
+}
+
+QString TranslateViewModel::serverRecognitionNotice() const
+{
+    if (!m_stores)
+        return {};
+    QStringList names;
+    for (const AppLanguage language : m_stores->serverRecognitionLanguages())
+        names << language.displayName();
+    if (names.isEmpty())
+        return {};
+    // The wording depends on whether the system could have installed an on-device model.
+    const char *format = m_capabilities.speechAnalyzer
+        ? QT_TRANSLATE_NOOP("Orvinta", "%1 speech is recognized on Apple's servers, because this device could not "
+                                       "install the on-device model.")
+        : QT_TRANSLATE_NOOP("Orvinta", "%1 speech is recognized on Apple's servers. Add the language under System "
+                                       "Settings > Keyboard > Dictation, or update to macOS 26, to keep it on this "
+                                       "device.");
+    return text(format).arg(names.join(QStringLiteral(", ")));
+}
+
+QString TranslateViewModel::readyDescription() const
+{
+    if (m_stores && !m_stores->serverRecognitionLanguages().isEmpty())
+        return text("Subtitles appear here as people speak. Translation runs on this device.");
+    return text("Subtitles appear here as people speak. Speech recognition and translation run entirely on this "
+                "device.");
+}
+
+float TranslateViewModel::level() const
+{
+    return m_stores ? m_stores->level() : 0.0f;
+}
+
+void TranslateViewModel::primaryAction()
+{
+    if (m_stores)
+        performPrimaryAction(m_stores, m_settings);
+}
+
+void TranslateViewModel::dismissError()
+{
+    if (m_stores)
+        m_stores->setErrorMessage(std::nullopt);
+}
+
+void TranslateViewModel::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive && m_stores && m_stores->phase() == Phase::idle)
+        refreshOnActivation(m_stores, m_settings);
+}

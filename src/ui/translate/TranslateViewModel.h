@@ -1,0 +1,167 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/TaskHandle.h"
+#include "platform/capabilities/Capabilities.h"
+#include "ui/translate/ControlBarModel.h"
+#include "ui/translate/ReadinessCardModel.h"
+#include "ui/translate/TranscriptModel.h"
+#include "ui/translate/TranslateSettings.h"
+#include "ui/translate/TranslateStores.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <qqmlintegration.h>
+
+#include <memory>
+#include <vector>
+
+namespace core {
+class Settings;
+}
+
+// The translate screen: the glue of the main road. It keeps the readiness of the models up to date for the
+// chosen languages and audio source (again whenever one of them changes, and when the application becomes
+// active while no meeting runs) and prepares translation once everything is ready; decides what the primary
+// button does; shows the floating panel while a meeting runs, if wanted; lends translation sessions while the
+// screen exists; and says what the screen's centre, banner and notice show.
+//
+// The screen appears when the view-model is complete (QML) or `appear()` is called (C++), and goes away with
+// the view-model: its readiness task is cancelled and its translation hosting ends. The tasks started by the
+// primary button and by the application becoming active are not kept and run to their end.
+class TranslateViewModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(TranslateStores *stores READ stores WRITE setStores NOTIFY readyChanged)
+    // The application's stores, for a screen made in QML without `stores`: read when the screen appears.
+    Q_PROPERTY(QObject *session MEMBER m_session)
+    Q_PROPERTY(QObject *readiness MEMBER m_readiness)
+    Q_PROPERTY(QObject *sync MEMBER m_sync)
+    Q_PROPERTY(QObject *account MEMBER m_account)
+    Q_PROPERTY(QObject *modelContext MEMBER m_modelContext)
+    Q_PROPERTY(QObject *subtitles MEMBER m_subtitles)
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(TranslateSettings *settings READ settings CONSTANT)
+    Q_PROPERTY(ControlBarModel *controlBar READ controlBar NOTIFY readyChanged)
+    Q_PROPERTY(ReadinessCardModel *readinessCard READ readinessCard NOTIFY readyChanged)
+    Q_PROPERTY(TranscriptModel *transcript READ transcript NOTIFY readyChanged)
+    Q_PROPERTY(Centre centre READ centre NOTIFY centreChanged)
+    Q_PROPERTY(bool languageBarEnabled READ languageBarEnabled NOTIFY phaseChanged)
+    Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
+    Q_PROPERTY(QString sourceName READ sourceName NOTIFY languagesChanged)
+    Q_PROPERTY(QString targetName READ targetName NOTIFY languagesChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool allReady READ allReady NOTIFY readinessChanged)
+    Q_PROPERTY(QString serverRecognitionNotice READ serverRecognitionNotice NOTIFY readinessChanged)
+    Q_PROPERTY(QString readyDescription READ readyDescription NOTIFY readinessChanged)
+    Q_PROPERTY(float level READ level NOTIFY levelChanged)
+
+public:
+    // What the centre of the screen shows, by the first rule that holds.
+    enum class Centre {
+        Transcript, // the meeting has lines (also after it stopped)
+        Listening,  // a meeting is under way without lines yet
+        Ready,      // "Ready When You Are": everything is ready or being checked
+        Setup,      // the one-time setup card
+    };
+    Q_ENUM(Centre)
+
+    // What the screen runs on besides its stores.
+    struct Environment {
+        core::Settings *settings = nullptr; // null: core::Settings::standard()
+        core::Clock *clock = nullptr;       // null: the system clock
+        QLocale locale;                     // decides the default subtitle language
+        platform::Capabilities capabilities = platform::Capabilities::current();
+    };
+
+    // For QML: the stores are set as properties, and the screen appears when the component is complete.
+    explicit TranslateViewModel(QObject *parent = nullptr);
+    TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment, QObject *parent = nullptr);
+    ~TranslateViewModel() override;
+
+    // The screen comes on screen / goes away.
+    void appear();
+    void disappear();
+    bool isAppeared() const { return m_appeared; }
+
+    TranslateStores *stores() const { return m_stores.get(); }
+    // Sets stores that the caller keeps alive (the gallery's, QML's); only before the screen appears.
+    void setStores(TranslateStores *stores);
+    bool isReady() const { return m_controlBar != nullptr; }
+
+    TranslateSettings *settings() const { return m_settings.get(); }
+    ControlBarModel *controlBar() const { return m_controlBar.get(); }
+    ReadinessCardModel *readinessCard() const { return m_readinessCard.get(); }
+    TranscriptModel *transcript() const { return m_transcript.get(); }
+
+    Centre centre() const;
+    bool languageBarEnabled() const;
+    QVariantList languageChoices() const;
+    QString sourceName() const;
+    QString targetName() const;
+    bool hasError() const;
+    QString errorMessage() const;
+    bool allReady() const;
+    // Empty while no language goes to server recognition.
+    QString serverRecognitionNotice() const;
+    QString readyDescription() const;
+    float level() const;
+
+    // The readiness task's identity ("ja-en-system") and its current run.
+    QString readinessTaskID() const { return m_settings->readinessTaskID(); }
+    const core::TaskHandle<void> &readinessTask() const { return m_readinessTask; }
+    // Whether translation sessions are being lent.
+    bool isHostingTranslation() const { return m_translationHosts != nullptr; }
+
+    // The control bar's primary button and its shortcut: stop and sync, start, or download and start.
+    Q_INVOKABLE void primaryAction();
+    // The error banner's dismiss button.
+    Q_INVOKABLE void dismissError();
+    // The application's state changed (the platform's scene phase): becoming active while idle refreshes.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    // QQmlParserStatus
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void readyChanged();
+    void centreChanged();
+    void phaseChanged();
+    void languagesChanged();
+    void errorMessageChanged();
+    void readinessChanged();
+    void levelChanged();
+
+private:
+    void connectStores();
+    void restartReadinessTask();
+    void updateFloatingPanel();
+    void updateCentre();
+    void phaseDidChange();
+
+    std::shared_ptr<TranslateStores> m_stores;
+    QObject *m_session = nullptr;
+    QObject *m_readiness = nullptr;
+    QObject *m_sync = nullptr;
+    QObject *m_account = nullptr;
+    QObject *m_modelContext = nullptr;
+    QObject *m_subtitles = nullptr;
+    core::Clock &m_clock;
+    platform::Capabilities m_capabilities;
+    std::shared_ptr<TranslateSettings> m_settings;
+    std::unique_ptr<ControlBarModel> m_controlBar;
+    std::unique_ptr<ReadinessCardModel> m_readinessCard;
+    std::unique_ptr<TranscriptModel> m_transcript;
+
+    bool m_appeared = false;
+    std::unique_ptr<QObject> m_translationHosts;
+    core::TaskHandle<void> m_readinessTask;
+    std::vector<QMetaObject::Connection> m_screenConnections; // what only an appeared screen follows
+    Centre m_centre = Centre::Ready;
+    bool m_wasRunning = false;
+};

@@ -1,0 +1,121 @@
+#include "app/testcontrol/TestControl.h"
+
+#include "support/EventLoop.h"
+
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// A window with a button, a hidden button, a text and a shortcut.
+class TestControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.setSource(QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    id: root
+    objectName: "root"
+    width: 200; height: 100
+    property int clicks: 0
+    Button { objectName: "button"; x: 10; y: 10; width: 80; height: 30; text: "Press"; onClicked: root.clicks += 1 }
+    Button { objectName: "hiddenButton"; visible: false; onClicked: root.clicks += 100 }
+    Text { objectName: "label"; y: 60; text: "hello" }
+    Shortcut { sequence: "Ctrl+Return"; onActivated: root.clicks += 10 }
+})").toUtf8().toPercentEncoding()));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.setObjectName(QStringLiteral("main"));
+        view.show();
+        view.requestActivate();
+        runUntil([&] { return view.isExposed(); });
+    }
+
+    int clicks() const { return view.rootObject()->property("clicks").toInt(); }
+
+    static QJsonObject command(const char *name, const char *object = nullptr)
+    {
+        QJsonObject request{{QStringLiteral("command"), QString::fromLatin1(name)}};
+        if (object)
+            request.insert(QStringLiteral("object"), QString::fromLatin1(object));
+        return request;
+    }
+
+    QQuickView view;
+    testcontrol::TestControl control;
+};
+
+TEST_F(TestControlTest, ClicksAVisibleItemAsThePointerWould)
+{
+    EXPECT_TRUE(control.handle(command("click", "button")).value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(clicks(), 1);
+
+    const auto hidden = control.handle(command("click", "hiddenButton"));
+    EXPECT_FALSE(hidden.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(clicks(), 1);
+}
+
+TEST_F(TestControlTest, ReadsPropertiesAndFindsPlaces)
+{
+    auto read = command("read", "label");
+    read.insert(QStringLiteral("property"), QStringLiteral("text"));
+    EXPECT_EQ(control.handle(read).value(QStringLiteral("value")).toString(), "hello");
+    read.insert(QStringLiteral("property"), QStringLiteral("noSuchProperty"));
+    EXPECT_FALSE(control.handle(read).value(QStringLiteral("ok")).toBool());
+
+    const auto place = control.handle(command("find", "button"));
+    EXPECT_TRUE(place.value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(place.value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(place.value(QStringLiteral("width")).toDouble(), 80);
+    EXPECT_EQ(place.value(QStringLiteral("x")).toDouble(), view.mapToGlobal(QPoint(10, 10)).x());
+    EXPECT_FALSE(control.handle(command("find", "hiddenButton")).value(QStringLiteral("visible")).toBool());
+}
+
+TEST_F(TestControlTest, PressesKeysInTheActiveWindow)
+{
+    auto key = command("key");
+    key.insert(QStringLiteral("sequence"), QStringLiteral("Ctrl+Return"));
+    EXPECT_TRUE(control.handle(key).value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(clicks(), 10);
+}
+
+TEST_F(TestControlTest, RefusesWhatItCannotDo)
+{
+    for (const auto &request : {command("click", "nobody"), command("jump", "button"), command("key")}) {
+        const auto reply = control.handle(request);
+        EXPECT_FALSE(reply.value(QStringLiteral("ok")).toBool());
+        EXPECT_FALSE(reply.value(QStringLiteral("error")).toString().isEmpty());
+    }
+}
+
+TEST_F(TestControlTest, AnswersEachLineOfItsSocket)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("control"));
+    ASSERT_TRUE(control.listen(path));
+    QLocalSocket client;
+    client.connectToServer(path);
+    ASSERT_TRUE(runUntil([&] { return client.state() == QLocalSocket::ConnectedState; }));
+
+    client.write(QJsonDocument(command("click", "button")).toJson(QJsonDocument::Compact) + "\nnot json\n");
+    QList<QJsonObject> replies;
+    ASSERT_TRUE(runUntil([&] {
+        while (client.canReadLine())
+            replies << QJsonDocument::fromJson(client.readLine()).object();
+        return replies.size() == 2;
+    }));
+    EXPECT_TRUE(replies[0].value(QStringLiteral("ok")).toBool());
+    EXPECT_FALSE(replies[1].value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(clicks(), 1);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// Scenes of the translate screen: ready, the setup card (also with a row in every state), a running meeting
+// with the user's own, others' and a partial line, the listening view, the error banner and the notice about
+// speech recognized on a server.
+#include "Gallery.h"
+#include "Scenes.h"
+
+#include "ui/support/FakeTranslateStores.h"
+
+namespace gallery {
+
+namespace {
+
+using testing_support::FakeTranslateStores;
+using Kind = ReadinessKind;
+using State = ReadinessState;
+using Phase = MeetingSession::Phase;
+constexpr AppLanguage ja = AppLanguage::japanese;
+constexpr AppLanguage en = AppLanguage::english;
+
+Readiness::Item item(Kind kind, State state)
+{
+    return Readiness::Item{kind, state};
+}
+
+MeetingSession::Line line(const QString &original, const QString &translation, bool isMine = false,
+                          bool isFinal = true)
+{
+    return MeetingSession::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
+}
+
+QList<Readiness::Item> allReady()
+{
+    return {item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, en), State::ready())};
+}
+
+void render(Gallery &gallery, const QString &name, FakeTranslateStores &stores, bool bothPalettes = false,
+            const char *scene = "TranslateScreen.qml")
+{
+    gallery.render(name, QUrl(QStringLiteral("qrc:/gallery/") + QString::fromLatin1(scene)),
+                   {{QStringLiteral("stores"), QVariant::fromValue(static_cast<TranslateStores *>(&stores))}},
+                   bothPalettes);
+}
+
+} // namespace
+
+void addTranslateScenes(Gallery &gallery)
+{
+    {
+        FakeTranslateStores stores;
+        stores.setItems(allReady());
+        render(gallery, QStringLiteral("translate-ready"), stores, true);
+        stores.setServerRecognitionLanguages({ja});
+        render(gallery, QStringLiteral("translate-ready-server-recognition"), stores);
+    }
+    {
+        // Japanese on this device: speech to download, no translation engine for the pair.
+        FakeTranslateStores stores;
+        stores.setItems({item(Kind::speech(ja), State::needsDownload()),
+                         item(Kind::translation(ja, en), State::unsupported())});
+        render(gallery, QStringLiteral("translate-setup"), stores, true);
+        stores.setItems({item(Kind::speech(ja), State::downloading(0.42)),
+                         item(Kind::translation(ja, en), State::needsDownload())});
+        render(gallery, QStringLiteral("translate-setup-downloading"), stores);
+    }
+    {
+        FakeTranslateStores stores;
+        stores.setItems({
+            item(Kind::speech(ja), State::checking()),
+            item(Kind::speech(en), State::ready()),
+            item(Kind::speech(AppLanguage::chinese), State::needsDownload()),
+            item(Kind::translation(ja, en), State::needsDownload()),
+            item(Kind::translation(en, ja), State::downloading(0.42)),
+            item(Kind::translation(ja, AppLanguage::chinese), State::downloading()),
+            item(Kind::translation(AppLanguage::chinese, ja),
+                 State::failed(QStringLiteral("The model could not be downloaded: the disk has too little free "
+                                              "space left for it. Free some space and try again."))),
+            item(Kind::translation(en, AppLanguage::chinese), State::unsupported()),
+        });
+        render(gallery, QStringLiteral("readiness-card-every-state"), stores, true, "ReadinessCardStates.qml");
+    }
+    {
+        FakeTranslateStores stores;
+        stores.setItems(allReady());
+        stores.setPhase(Phase::running);
+        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-83));
+        stores.setLevel(0.55f);
+        render(gallery, QStringLiteral("translate-listening"), stores);
+
+        stores.setLines({
+            line(QStringLiteral("皆さん、おはようございます。"), QStringLiteral("Good morning, everyone.")),
+            line(QStringLiteral("Thanks, good morning. Shall we start with the schedule?"),
+                 QStringLiteral("ありがとうございます。スケジュールから始めましょうか。"), true),
+            line(QStringLiteral("はい、来月末に最初の版をパイロット顧客に出す予定です。"),
+                 QStringLiteral("Yes, we plan to ship the first version to our pilot customers at the end of next "
+                                "month.")),
+            line(QStringLiteral("その前に一度テストを"), QString(), false, false),
+        });
+        render(gallery, QStringLiteral("translate-running"), stores, true);
+
+        stores.setPhase(Phase::idle);
+        stores.setStartedAt(std::nullopt);
+        stores.setLevel(0);
+        stores.setErrorMessage(QStringLiteral(
+            "Capturing system audio needs permission. Allow Orvinta in System Settings > Privacy & Security > "
+            "Screen & System Audio Recording, then start again."));
+        render(gallery, QStringLiteral("translate-error-banner"), stores, true);
+    }
+}
+
+} // namespace gallery

@@ -1,0 +1,137 @@
+// The translate screen in the real application on the real Linux layers: the test build of the program runs on
+// the X server, the sound server and the speech engine of scripts/services, with its own fresh settings and data
+// folders, and is driven through its test-only control channel as a user would, by clicks on what it shows.
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingQuery.h"
+#include "engine/model/ModelContext.h"
+#include "support/audio/PulseAudioControl.h"
+#include "support/testcontrol/AppUnderTest.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr auto patience = std::chrono::seconds(60);
+
+class TranslateScreenOnLinuxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pulse.isReachable()) << "no PulseAudio server: run the tests through scripts/test";
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run the tests through scripts/test";
+    }
+
+    // The application with fresh settings and data, in English.
+    void launch()
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        app = std::make_unique<AppUnderTest>(QStringLiteral(ORVINTA_TEST_APP), environment);
+        ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("primaryButton")); }))
+            << app->errorOutput().toStdString();
+    }
+
+    QString text(const QString &object) { return app->read(object, QStringLiteral("text")).toString(); }
+    bool isEnabled(const QString &object) { return app->find(object).value(QStringLiteral("enabled")).toBool(); }
+    int transcriptLines() { return app->read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt(); }
+
+    // Opens a menu and chooses one of its entries.
+    void choose(const QString &menu, const QString &entry)
+    {
+        ASSERT_TRUE(app->click(menu)) << menu.toStdString();
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(entry); })) << entry.toStdString();
+        ASSERT_TRUE(app->click(entry)) << entry.toStdString();
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(entry); })) << entry.toStdString();
+    }
+
+    QTemporaryDir home;
+    PulseAudioControl pulse;
+    std::unique_ptr<AppUnderTest> app;
+};
+
+TEST_F(TranslateScreenOnLinuxTest, JapaneseNeedsASetupThatThisDeviceCannotComplete)
+{
+    launch();
+    choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.ja"));
+    choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"));
+
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return app->isShown(QStringLiteral("readinessCard"))
+            && text(QStringLiteral("readinessDetail.1")) == QLatin1String("Not available on this device");
+    })) << app->errorOutput().toStdString();
+    EXPECT_EQ(text(QStringLiteral("readinessTitle.0")), "Speech Recognition · Japanese");
+    EXPECT_EQ(text(QStringLiteral("readinessTitle.1")), "Translation · Japanese → English");
+    EXPECT_TRUE(app->isShown(QStringLiteral("unavailableNote")));
+    EXPECT_EQ(text(QStringLiteral("primaryButton")), "Download & Start");
+    EXPECT_FALSE(isEnabled(QStringLiteral("primaryButton")));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAndStored)
+{
+    launch();
+    choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en"));
+    choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"));
+    choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system"));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return text(QStringLiteral("primaryButton")) == QLatin1String("Start") && isEnabled(QStringLiteral("primaryButton"));
+    })) << app->errorOutput().toStdString();
+    EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
+    EXPECT_EQ(text(QStringLiteral("readyTitle")), "Ready When You Are");
+
+    // Start while the computer plays speech.
+    const QString speech = pulse.speechFile();
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
+    pulse.play(QStringLiteral("virt"), speech);
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("listeningText")); }, patience));
+    EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");
+
+    // Lines come, the time runs and the meter moves.
+    std::set<QString> times;
+    std::set<double> levels;
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            if (app->isShown(QStringLiteral("elapsedTime")))
+                times.insert(text(QStringLiteral("elapsedTime")));
+            levels.insert(app->read(QStringLiteral("controlBarMeter"), QStringLiteral("level")).toDouble());
+            return app->isShown(QStringLiteral("transcriptView")) && transcriptLines() >= 1 && times.size() >= 2
+                && levels.size() >= 3;
+        },
+        patience))
+        << "lines " << transcriptLines() << ", times " << times.size() << ", levels " << levels.size();
+    EXPECT_EQ(text(QStringLiteral("primaryButton")), "Stop");
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return pulse.playbacksFinished(); }, patience));
+
+    // Stop leaves the transcript on screen.
+    const int lines = transcriptLines();
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] { return text(QStringLiteral("primaryButton")) == QLatin1String("Start"); }, patience));
+    EXPECT_TRUE(app->isShown(QStringLiteral("transcriptView")));
+    EXPECT_GE(transcriptLines(), lines);
+    EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner")));
+    EXPECT_EQ(app->quit(), 0);
+
+    // The meeting is stored, finished, with its lines.
+    auto store = ModelContext::open(home.filePath(QStringLiteral("data/Orvinta/meetings.sqlite")));
+    const auto meetings = store->fetch(MeetingQuery::all());
+    ASSERT_EQ(meetings.size(), 1u);
+    EXPECT_TRUE(meetings[0]->isFinished());
+    EXPECT_EQ(meetings[0]->sourceCode(), "en");
+    EXPECT_GE(meetings[0]->sortedLines().size(), 1u);
+}
+
+} // namespace

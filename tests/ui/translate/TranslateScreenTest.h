@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/MemorySettings.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "support/QtPrinters.h"
+#include "ui/support/FakeTranslateStores.h"
+#include "ui/translate/TranslateViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support {
+
+inline constexpr AppLanguage ja = AppLanguage::japanese;
+inline constexpr AppLanguage en = AppLanguage::english;
+inline constexpr AppLanguage zh = AppLanguage::chinese;
+using Kind = ReadinessKind;
+using State = ReadinessState;
+using Phase = MeetingSession::Phase;
+
+inline Readiness::Item item(Kind kind, State state)
+{
+    return Readiness::Item{kind, state};
+}
+
+// The two requirements of Japanese to English, both in `state`.
+inline QList<Readiness::Item> japaneseToEnglish(State speech, State translation)
+{
+    return {item(Kind::speech(ja), speech), item(Kind::translation(ja, en), translation)};
+}
+
+inline MeetingSession::Line line(const QString &original, const QString &translation = {}, bool isFinal = true,
+                                 bool isMine = false)
+{
+    return MeetingSession::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
+}
+
+// The translate screen on fake stores, settings in memory, an English system and the manual clock.
+class TranslateScreenTest : public ::testing::Test {
+protected:
+    TranslateViewModel &show(platform::Capabilities capabilities = {})
+    {
+        screen = std::make_unique<TranslateViewModel>(
+            stores, TranslateViewModel::Environment{&settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
+        screen->appear();
+        drainEvents();
+        return *screen;
+    }
+
+    void makeAllReady() { stores->setItems(japaneseToEnglish(State::ready(), State::ready())); }
+
+    // The calls other than the panel's.
+    QStringList storeCalls() const
+    {
+        QStringList calls = stores->calls;
+        calls.removeIf([](const QString &call) { return call.startsWith(QLatin1String("panel")); });
+        return calls;
+    }
+
+    std::shared_ptr<FakeTranslateStores> stores = std::make_shared<FakeTranslateStores>();
+    core::MemorySettings settings;
+    ManualClock clock;
+    std::unique_ptr<TranslateViewModel> screen;
+};
+
+} // namespace testing_support

@@ -1,0 +1,254 @@
+#include "TranslateScreenTest.h"
+
+#include <QSignalSpy>
+
+using namespace testing_support;
+
+namespace {
+
+TEST_F(TranslateScreenTest, AppearingRefreshesAndPreparesTranslationOnlyWhenAllReady)
+{
+    makeAllReady();
+    show();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system", "prepareTranslation ja-en"}));
+
+    stores->calls.clear();
+    stores->onRefresh = [this] {
+        stores->setItems(japaneseToEnglish(State::ready(), State::needsDownload()));
+    };
+    screen->settings()->setAudioSource(AudioSource::both);
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-both"}));
+}
+
+TEST_F(TranslateScreenTest, AChangedChoiceCancelsTheRunningRefreshAndRunsANewOne)
+{
+    stores->refreshGate.close();
+    show();
+    const auto first = screen->readinessTask();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+
+    screen->settings()->setAudioSource(AudioSource::both);
+    drainEvents();
+    EXPECT_TRUE(first.token().isCancelled());
+    EXPECT_FALSE(screen->readinessTask().token().isCancelled());
+    EXPECT_EQ(screen->readinessTaskID(), "ja-en-both");
+
+    // Only the choice the screen shows now gets its translation prepared, with the settings as they are then.
+    stores->onRefresh = [this] { makeAllReady(); };
+    screen->settings()->setTarget(zh);
+    drainEvents();
+    stores->refreshGate.open();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system", "refresh ja-en-both", "refresh ja-zh-both",
+                                         "prepareTranslation ja-zh"}));
+    EXPECT_TRUE(screen->readinessTask().isFinished());
+
+    // The floating-subtitles setting is no part of the identity.
+    stores->calls.clear();
+    screen->settings()->setShowsFloatingSubtitles(false);
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList());
+}
+
+TEST_F(TranslateScreenTest, TheScreenGoingAwayEndsItsTaskAndItsTranslationHosting)
+{
+    stores->refreshGate.close();
+    stores->onRefresh = [this] { makeAllReady(); };
+    show();
+    EXPECT_EQ(stores->liveHosts, 1);
+    const auto task = screen->readinessTask();
+
+    screen.reset();
+    EXPECT_EQ(stores->liveHosts, 0);
+    EXPECT_TRUE(task.token().isCancelled());
+    stores->refreshGate.open();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+
+    // A screen shown again hosts anew.
+    show();
+    EXPECT_EQ(stores->hostsMade, 2);
+    EXPECT_EQ(stores->liveHosts, 1);
+}
+
+TEST_F(TranslateScreenTest, BecomingActiveRefreshesOnlyWhileIdleAndPreparesNothing)
+{
+    makeAllReady();
+    show();
+    const struct {
+        Phase phase;
+        Qt::ApplicationState state;
+        bool refreshes;
+    } cases[] = {
+        {Phase::idle, Qt::ApplicationActive, true},      {Phase::idle, Qt::ApplicationInactive, false},
+        {Phase::idle, Qt::ApplicationHidden, false},     {Phase::starting, Qt::ApplicationActive, false},
+        {Phase::running, Qt::ApplicationActive, false},  {Phase::stopping, Qt::ApplicationActive, false},
+    };
+    for (const auto &c : cases) {
+        stores->setPhase(c.phase);
+        stores->calls.clear();
+        screen->applicationStateChanged(c.state);
+        drainEvents();
+        EXPECT_EQ(storeCalls(), c.refreshes ? QStringList({"refresh ja-en-system"}) : QStringList())
+            << int(c.phase) << ' ' << c.state;
+    }
+}
+
+TEST_F(TranslateScreenTest, PrimaryActionWhileRunningStopsThenSyncs)
+{
+    show();
+    stores->setPhase(Phase::running);
+    stores->calls.clear();
+    stores->stopGate.close();
+    screen->primaryAction();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"stop"}));
+    stores->stopGate.open();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"stop", "sync"}));
+}
+
+TEST_F(TranslateScreenTest, PrimaryActionWhileReadyStartsWithTheCurrentSettings)
+{
+    makeAllReady();
+    show();
+    screen->settings()->setAudioSource(AudioSource::microphone);
+    drainEvents();
+    stores->calls.clear();
+    screen->primaryAction();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"start ja-en-microphone"}));
+}
+
+TEST_F(TranslateScreenTest, PrimaryActionDownloadsChecksAgainAndStartsOnlyWhenEverythingBecameReady)
+{
+    stores->setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
+    show();
+    stores->downloadAllGate.close();
+    screen->primaryAction();
+    drainEvents();
+
+    // The choice changes while the download runs: the check and the start use the new one.
+    screen->settings()->setTarget(zh);
+    drainEvents();
+    stores->calls.clear();
+    stores->onRefresh = [this] {
+        stores->setItems({item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, zh), State::ready())});
+    };
+    stores->downloadAllGate.open();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-zh-system", "start ja-zh-system"}));
+}
+
+TEST_F(TranslateScreenTest, PrimaryActionWithAFailedDownloadStartsNothingAndShowsNoBanner)
+{
+    stores->setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
+    show();
+    stores->calls.clear();
+    stores->onDownloadAll = [this] {
+        stores->setItems(japaneseToEnglish(State::failed(QStringLiteral("No network.")), State::ready()));
+    };
+    screen->primaryAction();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"downloadAll", "refresh ja-en-system"}));
+    EXPECT_FALSE(screen->hasError());
+    EXPECT_EQ(screen->centre(), TranslateViewModel::Centre::Setup);
+}
+
+TEST_F(TranslateScreenTest, ThePanelShowsWhileRunningWithTheSettingOn)
+{
+    show();
+    EXPECT_EQ(stores->calls.filter(QStringLiteral("panel")), QStringList({"panel false"}));
+
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        bool visible;
+    } steps[] = {
+        {"starting", [this] { stores->setPhase(Phase::starting); }, false},
+        {"running", [this] { stores->setPhase(Phase::running); }, true},
+        {"toggle off", [this] { screen->settings()->setShowsFloatingSubtitles(false); }, false},
+        {"toggle on", [this] { screen->settings()->setShowsFloatingSubtitles(true); }, true},
+        {"stopping", [this] { stores->setPhase(Phase::stopping); }, false},
+        {"idle", [this] { stores->setPhase(Phase::idle); }, false},
+        {"off while idle", [this] { screen->settings()->setShowsFloatingSubtitles(false); }, false},
+        {"running with it off", [this] { stores->setPhase(Phase::running); }, false},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_EQ(stores->panelVisible, step.visible) << step.step;
+    }
+    // Only a flip of "running" and the setting reach the panel: starting and stopping add no call of their own.
+    EXPECT_EQ(stores->calls.filter(QStringLiteral("panel")),
+              QStringList({"panel false", "panel true", "panel false", "panel true", "panel false", "panel false",
+                           "panel false"}));
+}
+
+TEST_F(TranslateScreenTest, TheCentreFollowsLinesPhaseAndReadiness)
+{
+    using Centre = TranslateViewModel::Centre;
+    show();
+    const struct {
+        Phase phase;
+        bool hasLines;
+        QList<Readiness::Item> items;
+        Centre centre;
+    } cases[] = {
+        {Phase::idle, false, {}, Centre::Ready}, // not checked yet
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Ready},
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::checking()), Centre::Ready},
+        {Phase::idle, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Setup},
+        {Phase::idle, false, japaneseToEnglish(State::ready(), State::unsupported()), Centre::Setup},
+        {Phase::starting, false, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Listening},
+        {Phase::running, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Listening},
+        {Phase::stopping, false, japaneseToEnglish(State::ready(), State::ready()), Centre::Listening},
+        {Phase::running, true, japaneseToEnglish(State::ready(), State::ready()), Centre::Transcript},
+        // After Stop the last meeting's transcript stays.
+        {Phase::idle, true, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Transcript},
+    };
+    for (const auto &c : cases) {
+        stores->setPhase(c.phase);
+        stores->setItems(c.items);
+        stores->setLines(c.hasLines ? QList<MeetingSession::Line>{line(QStringLiteral("hello"))}
+                                    : QList<MeetingSession::Line>{});
+        EXPECT_EQ(screen->centre(), c.centre) << int(c.phase) << ' ' << c.hasLines;
+        EXPECT_EQ(screen->languageBarEnabled(), c.phase == Phase::idle);
+    }
+}
+
+TEST_F(TranslateScreenTest, ServerRecognitionNoticeNamesTheLanguagesInOrder)
+{
+    show();
+    EXPECT_EQ(screen->serverRecognitionNotice(), QString());
+    EXPECT_EQ(screen->readyDescription(), "Subtitles appear here as people speak. Speech recognition and translation "
+                                          "run entirely on this device.");
+
+    stores->setServerRecognitionLanguages({zh, ja});
+    const QString names = zh.displayName() + QStringLiteral(", ") + ja.displayName();
+    EXPECT_EQ(screen->serverRecognitionNotice(),
+              names + " speech is recognized on Apple's servers, because this device could not install the "
+                      "on-device model.");
+    EXPECT_EQ(screen->readyDescription(), "Subtitles appear here as people speak. Translation runs on this device.");
+
+    // A system without the on-device analyzer gets the other advice.
+    show(platform::Capabilities{false, true});
+    EXPECT_EQ(screen->serverRecognitionNotice(),
+              names + " speech is recognized on Apple's servers. Add the language under System Settings > Keyboard "
+                      "> Dictation, or update to macOS 26, to keep it on this device.");
+}
+
+TEST_F(TranslateScreenTest, DismissingTheErrorClearsTheSessionsMessage)
+{
+    show();
+    QSignalSpy changed(screen.get(), &TranslateViewModel::errorMessageChanged);
+    stores->setErrorMessage(QStringLiteral("Microphone access is off."));
+    EXPECT_TRUE(screen->hasError());
+    EXPECT_EQ(screen->errorMessage(), "Microphone access is off.");
+    screen->dismissError();
+    EXPECT_FALSE(stores->errorMessage().has_value());
+    EXPECT_FALSE(screen->hasError());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+} // namespace
