@@ -31,6 +31,8 @@ class AccountViewModel : public QObject {
 
     Q_PROPERTY(BackupState backupState READ backupState NOTIFY backupChanged)
     Q_PROPERTY(QString backupText READ backupText NOTIFY backupChanged)
+    Q_PROPERTY(bool backupSyncing READ isBackupSyncing NOTIFY backupChanged)
+    Q_PROPERTY(bool backupFailed READ hasBackupFailed NOTIFY backupChanged)
     Q_PROPERTY(bool canSyncNow READ canSyncNow NOTIFY backupChanged)
 
 public:
@@ -71,6 +73,8 @@ public:
     static BackupStatus backupStatus(const CloudSync::Status &status, const std::optional<QDateTime> &lastSyncedAt);
     BackupState backupState() const { return currentBackup().state; }
     QString backupText() const { return currentBackup().text; }
+    bool isBackupSyncing() const { return backupState() == BackupState::syncing; }
+    bool hasBackupFailed() const { return backupState() == BackupState::failed; }
     bool canSyncNow() const { return m_sync && m_sync->status().kind() != CloudSync::Status::Kind::syncing; }
 
     // The sheet came on screen / went away (closed with "Done" or by the window manager).

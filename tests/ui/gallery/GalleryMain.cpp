@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
     gallery::addStyleScenes(gallery);
     gallery::addPanelScenes(gallery);
     gallery::addDiagnosticsScenes(gallery);
+    gallery::addAccountScenes(gallery);
 
     core::Settings::setStandard(nullptr);
     for (const auto &warning : g_qmlWarnings)

@@ -8,5 +8,6 @@ class Gallery;
 void addStyleScenes(Gallery &gallery);
 void addPanelScenes(Gallery &gallery);
 void addDiagnosticsScenes(Gallery &gallery);
+void addAccountScenes(Gallery &gallery);
 
 } // namespace gallery
