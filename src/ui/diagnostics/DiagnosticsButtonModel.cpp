@@ -6,20 +6,7 @@
 
 #include <QCoreApplication>
 
-DiagnosticsButtonModel::DiagnosticsButtonModel(QObject *parent) : QObject(parent) {}
-
-DiagnosticsButtonModel::~DiagnosticsButtonModel()
-{
-    m_lifetime.cancel();
-}
-
-void DiagnosticsButtonModel::setReports(DiagnosticReports *reports)
-{
-    if (m_reports == reports)
-        return;
-    m_reports = reports;
-    emit reportsChanged();
-}
+DiagnosticsButtonModel::DiagnosticsButtonModel(QObject *parent) : ReportButtonModel(parent) {}
 
 QString DiagnosticsButtonModel::title() const
 {
@@ -34,8 +21,8 @@ QString DiagnosticsButtonModel::symbol() const
 
 void DiagnosticsButtonModel::copyLog()
 {
-    if (m_reports)
-        copy(this, m_reports, m_lifetime);
+    if (reports())
+        copy(this, reports(), lifetime());
 }
 
 void DiagnosticsButtonModel::setCopied(bool copied)

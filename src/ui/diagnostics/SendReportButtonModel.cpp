@@ -6,20 +6,7 @@
 
 #include <QCoreApplication>
 
-SendReportButtonModel::SendReportButtonModel(QObject *parent) : QObject(parent) {}
-
-SendReportButtonModel::~SendReportButtonModel()
-{
-    m_lifetime.cancel();
-}
-
-void SendReportButtonModel::setReports(DiagnosticReports *reports)
-{
-    if (m_reports == reports)
-        return;
-    m_reports = reports;
-    emit reportsChanged();
-}
+SendReportButtonModel::SendReportButtonModel(QObject *parent) : ReportButtonModel(parent) {}
 
 QString SendReportButtonModel::title() const
 {
@@ -41,11 +28,11 @@ QString SendReportButtonModel::symbol() const
 
 void SendReportButtonModel::send()
 {
-    if (!m_reports || m_phase != Phase::idle)
+    if (!reports() || m_phase != Phase::idle)
         return;
     setPhase(Phase::sending);
     setFailure(std::nullopt);
-    upload(this, m_reports, m_lifetime);
+    upload(this, reports(), lifetime());
 }
 
 void SendReportButtonModel::setPhase(Phase phase)

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/CancelToken.h"
 #include "core/Clock.h"
-#include "ui/diagnostics/DiagnosticReports.h"
+#include "ui/diagnostics/ReportButtonModel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <qqmlintegration.h>
 
 #include <QCoro/QCoroTask>
@@ -13,10 +10,9 @@
 // The send button's rules: a press uploads a fresh report ("Sending…"), a success shows "Sent" for three
 // seconds, a failure shows its text under the button until the next press. The button is enabled only while
 // idle, so one button never has two uploads in flight.
-class SendReportButtonModel : public QObject {
+class SendReportButtonModel : public ReportButtonModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(DiagnosticReports *reports READ reports WRITE setReports NOTIFY reportsChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString title READ title NOTIFY phaseChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY phaseChanged)
@@ -31,11 +27,6 @@ public:
     static constexpr core::Duration sentDuration = std::chrono::seconds(3);
 
     explicit SendReportButtonModel(QObject *parent = nullptr);
-    // Ends the wait of "Sent"; an upload in progress runs on.
-    ~SendReportButtonModel() override;
-
-    DiagnosticReports *reports() const { return m_reports; }
-    void setReports(DiagnosticReports *reports);
 
     Phase phase() const { return m_phase; }
     QString title() const;
@@ -50,7 +41,6 @@ public:
     Q_INVOKABLE void send();
 
 signals:
-    void reportsChanged();
     void phaseChanged();
     void failureChanged();
 
@@ -60,8 +50,6 @@ private:
     static QCoro::Task<void> upload(QPointer<SendReportButtonModel> self, QPointer<DiagnosticReports> reports,
                                     core::CancelToken lifetime);
 
-    QPointer<DiagnosticReports> m_reports;
     Phase m_phase = Phase::idle;
     std::optional<QString> m_failure;
-    core::CancelToken m_lifetime;
 };

@@ -32,6 +32,11 @@ protected:
     testing_support::ManualClock clock;
     testing_support::FakeDesktop desktop;
     testing_support::FakeDiagnosticReports reports{desktop, clock};
+    // A button that goes ends its label's wait from the event loop: this runs it, after the buttons and before
+    // the clock go.
+    struct DrainOnDestruction {
+        ~DrainOnDestruction() { drainEvents(); }
+    } drain;
     DiagnosticsButtonModel model;
 };
 

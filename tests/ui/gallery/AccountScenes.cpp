@@ -70,6 +70,7 @@ void addAccountScenes(Gallery &gallery)
     gallery.render(QStringLiteral("account-sign-in-error"), sheet, stores);
 
     bench.service.accounts().user(QStringLiteral("person@example.com"), QStringLiteral("Ada Lovelace"));
+    bench.clock.advance(60s); // past the service's resend window of the code step above
     bench.signIn();
     gallery.render(QStringLiteral("account-signed-in"), sheet, stores, true);
 
