@@ -46,18 +46,20 @@ Gallery::Gallery(QQmlEngine &engine, const QString &folder) : m_engine(engine), 
     m_folder.mkpath(QStringLiteral("."));
 }
 
-void Gallery::render(const QString &name, const QUrl &source, const QVariantMap &properties, bool bothPalettes)
+void Gallery::render(const QString &name, const QUrl &source, const QVariantMap &properties, bool bothPalettes,
+                     const Prepare &prepare)
 {
-    renderOnce(name, source, properties);
+    renderOnce(name, source, properties, prepare);
     if (!bothPalettes)
         return;
     const QPalette light = QGuiApplication::palette();
     QGuiApplication::setPalette(darkPalette());
-    renderOnce(name + QStringLiteral("-dark"), source, properties);
+    renderOnce(name + QStringLiteral("-dark"), source, properties, prepare);
     QGuiApplication::setPalette(light);
 }
 
-void Gallery::renderOnce(const QString &name, const QUrl &source, const QVariantMap &properties)
+void Gallery::renderOnce(const QString &name, const QUrl &source, const QVariantMap &properties,
+                         const Prepare &prepare)
 {
     QQuickView view(&m_engine, nullptr);
     view.setResizeMode(QQuickView::SizeViewToRootObject);
@@ -71,6 +73,8 @@ void Gallery::renderOnce(const QString &name, const QUrl &source, const QVariant
         return;
     }
     view.show();
+    if (prepare)
+        prepare(*view.rootObject());
     save(name, view);
 }
 

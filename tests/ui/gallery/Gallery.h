@@ -8,6 +8,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
+
+class QQuickItem;
 class QQuickWindow;
 
 namespace gallery {
@@ -17,16 +20,20 @@ class Gallery {
 public:
     Gallery(QQmlEngine &engine, const QString &folder);
 
+    // Brings a scene that is on screen into the state to draw (presses, answers, time passing).
+    using Prepare = std::function<void(QQuickItem &root)>;
+
     // Renders the Item at `source`, made with `properties`, at its own size, in the light and the dark palette
-    // when `bothPalettes` is set ("<name>.png" and "<name>-dark.png").
+    // when `bothPalettes` is set ("<name>.png" and "<name>-dark.png"). `prepare`, when given, runs once the
+    // scene is shown and before it is drawn.
     void render(const QString &name, const QUrl &source, const QVariantMap &properties = {},
-                bool bothPalettes = false);
+                bool bothPalettes = false, const Prepare &prepare = {});
 
     const QStringList &failures() const { return m_failures; }
     int written() const { return m_written; }
 
 private:
-    void renderOnce(const QString &name, const QUrl &source, const QVariantMap &properties);
+    void renderOnce(const QString &name, const QUrl &source, const QVariantMap &properties, const Prepare &prepare);
     void save(const QString &name, QQuickWindow &window);
 
     QQmlEngine &m_engine;

@@ -52,6 +52,8 @@ int main(int argc, char *argv[])
     gallery::addPanelScenes(gallery);
     gallery::addRootScenes(gallery);
     gallery::addTranslateScenes(gallery);
+    gallery::addDiagnosticsScenes(gallery);
+    gallery::addAccountScenes(gallery);
 
     core::Settings::setStandard(nullptr);
     for (const auto &warning : g_qmlWarnings)

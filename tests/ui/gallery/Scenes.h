@@ -9,5 +9,7 @@ void addStyleScenes(Gallery &gallery);
 void addPanelScenes(Gallery &gallery);
 void addRootScenes(Gallery &gallery);
 void addTranslateScenes(Gallery &gallery);
+void addDiagnosticsScenes(Gallery &gallery);
+void addAccountScenes(Gallery &gallery);
 
 } // namespace gallery

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Orvinta
+
+// A text field of the sign-in form: a rounded border that shows the keyboard focus, in the theme's colours.
+TextField {
+    id: field
+
+    font.pixelSize: Theme.body
+    color: Theme.primaryText
+    placeholderTextColor: Theme.tertiaryText
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.accentText
+    leftPadding: 8
+    rightPadding: 8
+    topPadding: 6
+    bottomPadding: 6
+    opacity: enabled ? 1 : 0.55
+
+    background: Rectangle {
+        implicitHeight: 28
+        radius: 6
+        color: Theme.dark ? Theme.withAlpha("white", 0.07) : "white"
+        border.width: field.activeFocus ? 2 : 1
+        border.color: field.activeFocus ? Theme.withAlpha(Theme.accent, 0.75) : Theme.separator
+    }
+}

@@ -1,0 +1,234 @@
+// The account sheet's rules against the fake service: the backup row's table, the one sync that a sign-in on the
+// open sheet starts, the Google sign-in that closing the sheet (or Cancel) ends, "Sync Now", the user row and the
+// sign-out.
+#include "ui/account/AccountViewModel.h"
+
+#include "core/MemorySettings.h"
+#include "engine/model/ModelContext.h"
+#include "services/sync/CloudSync.h"
+
+#include "support/EventLoop.h"
+#include "support/QtPrinters.h"
+#include "support/account/AccountTest.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testing_support::FakeService;
+using testing_support::runUntil;
+using State = AccountViewModel::BackupState;
+
+namespace {
+
+const QString meetingsPath = QStringLiteral("/v1/meetings");
+
+class AccountViewModelTest : public testing_support::AccountTest {
+protected:
+    AccountViewModelTest()
+    {
+        bench.makeStore();
+        sheet.setAccount(&store());
+        sheet.setSync(&sync);
+        sheet.setModelContext(context.get());
+    }
+
+    int listRequests() { return bench.service.count("GET", meetingsPath); }
+    void finishSync() { ASSERT_TRUE(runUntil([this] { return !sync.running(); })); }
+
+    // A finished meeting with one line, stored on this device.
+    void storeMeeting()
+    {
+        auto meeting = std::make_shared<Meeting>(bench.clock.now(), 30, QStringLiteral("ja"), QStringLiteral("en"));
+        meeting->setFinished(true);
+        context->insert(meeting);
+        auto line = std::make_shared<MeetingLine>(0, QStringLiteral("line"), QStringLiteral("行"), false,
+                                                  bench.clock.now());
+        line->setMeeting(meeting);
+        context->save();
+    }
+
+    core::MemorySettings settings;
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}});
+    CloudSync sync{settings, bench.clock};
+    AccountViewModel sheet;
+};
+
+TEST(AccountBackupStatusTest, TheRowShowsTheStatusThenTheLastSync)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime synced(QDate(2026, 3, 14), QTime(14, 5, 30), Qt::LocalTime);
+    const struct {
+        CloudSync::Status status;
+        std::optional<QDateTime> lastSyncedAt;
+        AccountViewModel::BackupStatus shown;
+    } cases[] = {
+        {CloudSync::Status::syncing(), std::nullopt, {State::syncing, ""}},
+        {CloudSync::Status::syncing(), synced, {State::syncing, ""}},
+        {CloudSync::Status::failed("Could not reach the server."), synced, {State::failed, "Could not reach the server."}},
+        {CloudSync::Status::failed("Could not reach the server."), std::nullopt,
+         {State::failed, "Could not reach the server."}},
+        {CloudSync::Status::idle(), std::nullopt, {State::on, "On"}},
+        {CloudSync::Status::idle(), synced, {State::upToDate, "Up to date · 2:05 PM"}},
+        {CloudSync::Status::idle(), synced.toUTC(), {State::upToDate, "Up to date · 2:05 PM"}},
+    };
+    for (const auto &c : cases) {
+        const auto shown = AccountViewModel::backupStatus(c.status, c.lastSyncedAt);
+        EXPECT_EQ(shown.state, c.shown.state);
+        EXPECT_EQ(shown.text, c.shown.text);
+    }
+    QLocale::setDefault(before);
+}
+
+TEST_F(AccountViewModelTest, ASignInWhileTheSheetIsShownStartsOneSync)
+{
+    sheet.appear();
+    EXPECT_FALSE(sheet.isSignedIn());
+    bench.service.script("GET", meetingsPath, FakeService::Scripted::held());
+    QSignalSpy accountState(&sheet, &AccountViewModel::accountStateChanged);
+    bench.signIn();
+    EXPECT_TRUE(sheet.isSignedIn());
+    EXPECT_GE(accountState.count(), 1);
+
+    ASSERT_TRUE(runUntil([this] { return bench.service.heldCount() == 1; }));
+    EXPECT_EQ(sheet.backupState(), State::syncing);
+    EXPECT_FALSE(sheet.canSyncNow());
+    bench.service.releaseHeld();
+    finishSync();
+    EXPECT_EQ(sheet.backupState(), State::upToDate);
+    EXPECT_TRUE(sheet.canSyncNow());
+    testing_support::drainEvents();
+    EXPECT_EQ(listRequests(), 1);
+}
+
+TEST_F(AccountViewModelTest, NoSyncAtFirstAppearanceWhileHiddenOrOnSignOut)
+{
+    bench.signIn();
+    sheet.appear();
+    testing_support::drainEvents();
+    EXPECT_EQ(listRequests(), 0) << "already signed in when shown";
+
+    sheet.signOut();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
+    sheet.disappear();
+    bench.signIn();
+    testing_support::drainEvents();
+    EXPECT_EQ(listRequests(), 0) << "signed in while the sheet was closed";
+    EXPECT_EQ(sheet.backupState(), State::on);
+}
+
+TEST_F(AccountViewModelTest, ClosingTheSheetEndsAGoogleSignInSilently)
+{
+    sheet.appear();
+    EXPECT_EQ(sheet.googleButtonTitle(), "Continue with Google");
+    sheet.startGoogleSignIn();
+    EXPECT_TRUE(sheet.isSigningIn());
+    EXPECT_EQ(sheet.googleButtonTitle(), "Waiting for Google…");
+    bench.clock.advance(4s); // two polls
+
+    sheet.disappear();
+    ASSERT_TRUE(runUntil([this] { return !store().isSigningIn(); }));
+    EXPECT_EQ(sheet.errorMessage(), "");
+    EXPECT_EQ(bench.clock.pendingTimers(), 0u) << "the polling has stopped";
+
+    AccountViewModel reopened;
+    reopened.setAccount(&store());
+    reopened.appear();
+    EXPECT_FALSE(reopened.isSigningIn());
+    EXPECT_EQ(reopened.googleButtonTitle(), "Continue with Google");
+}
+
+TEST_F(AccountViewModelTest, CancelEndsTheGoogleSignInAndTheSheetStaysUsable)
+{
+    sheet.appear();
+    sheet.startGoogleSignIn();
+    sheet.cancelSignIn();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSigningIn(); }));
+    EXPECT_EQ(sheet.errorMessage(), "");
+
+    // The sheet is still open: a sign-in that now completes in the browser starts the sync.
+    sheet.startGoogleSignIn();
+    ASSERT_EQ(bench.desktop.opened.size(), 2);
+    const QString challenge = QUrlQuery(bench.desktop.opened.last()).queryItemValue("challenge");
+    bench.service.accounts().completeGoogleSignIn(challenge, bench.service.accounts().user("person@example.com"));
+    bench.clock.advance(2s);
+    ASSERT_TRUE(runUntil([this] { return sheet.isSignedIn(); }));
+    finishSync();
+    EXPECT_EQ(listRequests(), 1);
+}
+
+TEST_F(AccountViewModelTest, SyncNowBacksUpAStoredMeetingAndIsDisabledWhileSyncing)
+{
+    bench.signIn();
+    sheet.appear();
+    storeMeeting();
+    EXPECT_TRUE(sheet.canSyncNow());
+    EXPECT_EQ(sheet.backupState(), State::on);
+
+    bench.service.script("GET", meetingsPath, FakeService::Scripted::held());
+    sheet.syncNow();
+    ASSERT_TRUE(runUntil([this] { return bench.service.heldCount() == 1; }));
+    EXPECT_FALSE(sheet.canSyncNow());
+    bench.service.releaseHeld();
+    finishSync();
+    EXPECT_TRUE(sheet.canSyncNow());
+    EXPECT_EQ(bench.service.meetings().meetings(store().user()->id).size(), 1);
+    EXPECT_TRUE(sheet.backupText().startsWith("Up to date · "));
+}
+
+TEST_F(AccountViewModelTest, AFailedBackupShowsItsTextUntilTheNextSync)
+{
+    bench.signIn();
+    sheet.appear();
+    bench.service.script("GET", meetingsPath, FakeService::Scripted::error(500, "server_error"));
+    sheet.syncNow();
+    finishSync();
+    EXPECT_EQ(sheet.backupState(), State::failed);
+    EXPECT_EQ(sheet.backupText(), sync.status().message());
+    EXPECT_FALSE(sheet.backupText().isEmpty());
+    EXPECT_TRUE(sheet.canSyncNow());
+
+    sheet.syncNow();
+    finishSync();
+    EXPECT_EQ(sheet.backupState(), State::upToDate);
+}
+
+TEST_F(AccountViewModelTest, TheUserRowShowsTheNameOnlyWhenThereIsOne)
+{
+    bench.signIn("plain@example.com");
+    EXPECT_EQ(sheet.userEmail(), "plain@example.com");
+    EXPECT_EQ(sheet.userDisplayName(), "");
+
+    sheet.signOut();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
+    bench.service.accounts().user("named@example.com", QStringLiteral("Ada Lovelace"));
+    bench.signIn("named@example.com");
+    EXPECT_EQ(sheet.userDisplayName(), "Ada Lovelace");
+    EXPECT_EQ(sheet.userEmail(), "named@example.com");
+}
+
+TEST_F(AccountViewModelTest, SigningOutShowsTheSignedOutPageAndKeepsTheMeetings)
+{
+    bench.signIn();
+    sheet.appear();
+    storeMeeting();
+    QSignalSpy accountState(&sheet, &AccountViewModel::accountStateChanged);
+    sheet.signOut();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
+    EXPECT_GE(accountState.count(), 1);
+    EXPECT_EQ(sheet.userEmail(), "");
+    EXPECT_EQ(context->fetch().size(), 1u);
+}
+
+TEST_F(AccountViewModelTest, AFailedSignInStepIsShownAsItCame)
+{
+    bench.service.script("POST", "/v1/auth/email/code", FakeService::Scripted::error(429, "rate_limited"));
+    testing_support::await(store().requestEmailCode("person@example.com"));
+    EXPECT_EQ(sheet.errorMessage(), "Too many attempts. Wait a moment and try again.");
+}
+
+} // namespace

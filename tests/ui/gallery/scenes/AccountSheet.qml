@@ -1,0 +1,24 @@
+import QtQuick
+import Orvinta
+
+// The account sheet at the size the main window gives it.
+Rectangle {
+    id: scene
+
+    required property QtObject account
+    required property QtObject sync
+    required property QtObject modelContext
+    required property DiagnosticReports reports
+
+    width: 420
+    height: 560
+    color: Theme.windowBackground
+
+    AccountView {
+        anchors.fill: parent
+        account: scene.account
+        sync: scene.sync
+        modelContext: scene.modelContext
+        reports: scene.reports
+    }
+}
