@@ -55,7 +55,7 @@ void MeetingDetailModel::saveTranscript(const QUrl &file)
     }
     setSaveError({});
     setSaving(true);
-    [](QPointer<MeetingDetailModel> self, QString path, QString transcript) -> QCoro::Task<void> {
+    [[maybe_unused]] auto running = [](QPointer<MeetingDetailModel> self, QString path, QString transcript) -> QCoro::Task<void> {
         QString error;
         try {
             co_await ui::TextFileWriter::write(std::move(path), std::move(transcript));

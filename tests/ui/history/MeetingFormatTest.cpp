@@ -8,7 +8,7 @@ using ui::MeetingFormat;
 
 namespace {
 
-class MeetingFormatTest : public MeetingStoreFixture {};
+class MeetingFormatTest : public MeetingStoreFixture<> {};
 
 } // namespace
 

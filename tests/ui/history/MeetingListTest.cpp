@@ -13,7 +13,7 @@
 
 namespace {
 
-class MeetingListTest : public MeetingStoreFixture {
+class MeetingListTest : public MeetingStoreFixture<> {
 protected:
     // The rows as their start times, top to bottom.
     static QStringList starts(const MeetingList &list)
@@ -120,12 +120,12 @@ TEST_F(MeetingListTest, listingReadsNoLinesUntilARowIsShown)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("meetings.sqlite"));
     {
-        context = ModelContext::open(path, {&clock, false, {}});
+        context = ModelContext::open(path, {&storeClock, false, {}});
         for (int day = 1; day <= 20; ++day)
             addMeeting(QStringLiteral("2025-03-%1 10:00").arg(day, 2, 10, QLatin1Char('0')));
         context->save();
     }
-    context = ModelContext::open(path, {&clock, false, {}});
+    context = ModelContext::open(path, {&storeClock, false, {}});
     MeetingList list(*context);
     ASSERT_EQ(list.rowCount(), 20);
 
