@@ -10,6 +10,8 @@
 #include "ui/i18n/Translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QPointer>
 
 namespace {
@@ -33,11 +35,18 @@ QString MeetingDetailModel::title() const
     return ui::MeetingFormat::startedAt(m_meeting->startedAt());
 }
 
-QString MeetingDetailModel::suggestedFileName() const
+QUrl MeetingDetailModel::suggestedFolder() const
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(documents.isEmpty() ? QDir::homePath() : documents);
+}
+
+QUrl MeetingDetailModel::suggestedFile() const
 {
     // Digits and dashes only, whatever the locale writes in a date.
     const QString stamp = QLocale::c().toString(m_meeting->startedAt(), QStringLiteral("yyyy-MM-dd HH-mm"));
-    return text("Meeting %1").arg(stamp) + QStringLiteral(".txt");
+    const QString name = text("Meeting %1").arg(stamp) + QStringLiteral(".txt");
+    return QUrl::fromLocalFile(QDir(suggestedFolder().toLocalFile()).filePath(name));
 }
 
 void MeetingDetailModel::copyTranscript()

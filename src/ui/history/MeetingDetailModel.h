@@ -21,7 +21,8 @@ class MeetingDetailModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("made by the history")
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString suggestedFileName READ suggestedFileName CONSTANT)
+    Q_PROPERTY(QUrl suggestedFolder READ suggestedFolder CONSTANT)
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 public:
@@ -39,8 +40,10 @@ public:
 
     const std::shared_ptr<Meeting> &meeting() const { return m_meeting; }
     QString title() const;
-    // A file name for "Save as Text…": the meeting's start, without characters a file name should not carry.
-    QString suggestedFileName() const;
+    // Where "Save as Text…" proposes to save: the documents folder (the home folder without one), in a file
+    // named after the meeting's start with characters a file name should not carry left out.
+    QUrl suggestedFolder() const;
+    QUrl suggestedFile() const;
     bool isSaving() const { return m_isSaving; }
     // Why the last save failed; empty after a save that worked and before any.
     const QString &saveError() const { return m_saveError; }

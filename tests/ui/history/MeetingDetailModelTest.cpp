@@ -61,7 +61,8 @@ TEST_F(MeetingDetailModelTest, showsTheLinesInTranscriptOrderUnderTheStartAsTitl
     }
     EXPECT_EQ(rows, QStringList({"一/One/theirs", "two/二/mine", "三/Three/theirs"}));
     EXPECT_EQ(at(0, MeetingDetailModel::LineIdRole).toLongLong(), meeting->sortedLines().front()->persistentID());
-    EXPECT_EQ(page->suggestedFileName(), QStringLiteral("Meeting 2025-03-05 15-07.txt"));
+    EXPECT_EQ(page->suggestedFile().fileName(), QStringLiteral("Meeting 2025-03-05 15-07.txt"));
+    EXPECT_EQ(page->suggestedFile().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash), page->suggestedFolder());
 }
 
 TEST_F(MeetingDetailModelTest, copyingPutsTheTranscriptOnTheClipboard)
