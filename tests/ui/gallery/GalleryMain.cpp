@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
     gallery::Gallery gallery(engine, folder);
     gallery::addStyleScenes(gallery);
     gallery::addPanelScenes(gallery);
+    gallery::addHistoryScenes(gallery);
 
     core::Settings::setStandard(nullptr);
     for (const auto &warning : g_qmlWarnings)

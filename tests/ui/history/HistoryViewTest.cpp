@@ -174,3 +174,29 @@ TEST_F(HistoryViewTest, ctrlRRefreshesTheListAndDoneAsksToClose)
     click(item("doneButton"));
     EXPECT_EQ(dismissed.count(), 1);
 }
+
+TEST_F(HistoryViewTest, pullingTheListDownFarEnoughRefreshes)
+{
+    signInAsBefore();
+    addFour();
+    openSheet();
+    ASSERT_TRUE(runUntil([&] { return !sync.running(); })); // the opening sync
+    bench.service.script("GET", "/v1/meetings", FakeService::Scripted::held());
+
+    const auto pull = [&](int distance) {
+        const QPoint start = rowItem(0)->mapToScene(QPointF(100, 10)).toPoint();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(view.get(), start + QPoint(0, distance * step / 10), 10);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start + QPoint(0, distance), 10);
+    };
+    pull(40); // not far enough
+    EXPECT_FALSE(model->isRefreshing());
+    ASSERT_TRUE(runUntil([&] { return !list()->property("moving").toBool(); }));
+    pull(200);
+    EXPECT_TRUE(model->isRefreshing());
+    EXPECT_EQ(stackDepth(), 1); // a pull opens nothing
+    ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
+    bench.service.releaseHeld();
+    ASSERT_TRUE(runUntil([&] { return !model->isRefreshing(); }));
+}

@@ -13,6 +13,11 @@ Item {
     // Back to the list.
     signal back()
 
+    // The share button's menu: "Copy Transcript" and "Save as Text…".
+    function openShareMenu() {
+        shareMenu.popup(shareButton, 0, shareButton.height)
+    }
+
     StackView.onActivated: transcript.forceActiveFocus()
 
     NavigationBar {
@@ -34,7 +39,7 @@ Item {
             display: T.AbstractButton.IconOnly
             color: Theme.accent
             font.pixelSize: Theme.title3
-            onClicked: shareMenu.popup(shareButton, 0, shareButton.height)
+            onClicked: page.openShareMenu()
         }
     }
 
