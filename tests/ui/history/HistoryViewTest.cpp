@@ -151,6 +151,14 @@ TEST_F(HistoryViewTest, aClickOpensTheMeetingsPageAndBackReturns)
     EXPECT_EQ(transcript->property("count").toInt(), 2);
     EXPECT_EQ(transcript->property("contentY").toReal(), -transcript->property("topMargin").toReal()); // at the top
 
+    // The share button's first command.
+    click(item("shareButton"));
+    auto *copy = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("copyTranscript"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(runUntil([&] { return copy->parent()->property("opened").toBool(); }));
+    click(copy);
+    EXPECT_EQ(bench.desktop.copied, QStringList({QStringLiteral("一\nOne\n\n二\nTwo")}));
+
     click(item("backButton"));
     ASSERT_TRUE(runUntil([&] { return stackDepth() == 1; }));
 }
