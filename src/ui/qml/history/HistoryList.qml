@@ -127,6 +127,7 @@ Item {
             required property string badgeSymbol
             required property string badgeLabel
 
+            // isSelected() alone is not watched: reading selectedIndexes makes the binding follow the selection.
             readonly property bool chosen: selection.selectedIndexes.length >= 0
                                            && selection.isSelected(page.model.meetings.index(index, 0))
 
