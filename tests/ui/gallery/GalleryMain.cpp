@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
     gallery::addTranslateScenes(gallery);
     gallery::addDiagnosticsScenes(gallery);
     gallery::addAccountScenes(gallery);
+    gallery::addHistoryScenes(gallery);
 
     core::Settings::setStandard(nullptr);
     for (const auto &warning : g_qmlWarnings)

@@ -11,5 +11,6 @@ void addRootScenes(Gallery &gallery);
 void addTranslateScenes(Gallery &gallery);
 void addDiagnosticsScenes(Gallery &gallery);
 void addAccountScenes(Gallery &gallery);
+void addHistoryScenes(Gallery &gallery);
 
 } // namespace gallery

@@ -1,9 +1,40 @@
 import QtQuick
+import QtQuick.Controls
 import Orvinta
 
-// The history sheet's content (its views come with the sheet itself): made with the application's environment
-// `app` each time the sheet opens (a window of 420 × 520), removed when it closes. Closing its window (for
-// example `Window.window.close()`) dismisses the sheet.
+// The history sheet's content (420 × 520): the list of saved meetings and, on top of it, the page of the
+// meeting the user opens. It syncs once when it comes on screen.
 Item {
-    required property AppEnvironment app
+    id: view
+
+    required property HistoryModel model
+    // "Done": the sheet should close.
+    signal dismissed()
+
+    // Shows the page of a listed meeting.
+    function open(meetingId, transition) {
+        const detail = view.model.openMeeting(meetingId)
+        if (detail)
+            stack.push(detailPage, {detail: detail}, transition === undefined ? StackView.PushTransition : transition)
+    }
+
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: HistoryList {
+            model: view.model
+            onOpened: meetingId => view.open(meetingId)
+            onDone: view.dismissed()
+        }
+    }
+
+    Component {
+        id: detailPage
+        MeetingDetailView {
+            onBack: stack.pop()
+        }
+    }
+
+    Component.onCompleted: model.appear()
 }

@@ -1,0 +1,126 @@
+#include "ui/history/MeetingDetailModel.h"
+
+#include "core/AppError.h"
+#include "engine/log/AppLog.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "platform/desktop/Desktop.h"
+#include "ui/history/MeetingFormat.h"
+#include "ui/history/TextFileWriter.h"
+#include "ui/i18n/Translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QPointer>
+
+namespace {
+
+QString text(const char *key)
+{
+    return QCoreApplication::translate(ui::textContext, key);
+}
+
+} // namespace
+
+MeetingDetailModel::MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, QObject *parent)
+    : QAbstractListModel(parent), m_meeting(std::move(meeting)), m_lines(m_meeting->sortedLines()), m_desktop(desktop)
+{
+}
+
+MeetingDetailModel::~MeetingDetailModel() = default;
+
+QString MeetingDetailModel::title() const
+{
+    return ui::MeetingFormat::startedAt(m_meeting->startedAt());
+}
+
+QUrl MeetingDetailModel::suggestedFolder() const
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(documents.isEmpty() ? QDir::homePath() : documents);
+}
+
+QUrl MeetingDetailModel::suggestedFile() const
+{
+    // Digits and dashes only, whatever the locale writes in a date.
+    const QString stamp = QLocale::c().toString(m_meeting->startedAt(), QStringLiteral("yyyy-MM-dd HH-mm"));
+    const QString name = text("Meeting %1").arg(stamp) + QStringLiteral(".txt");
+    return QUrl::fromLocalFile(QDir(suggestedFolder().toLocalFile()).filePath(name));
+}
+
+void MeetingDetailModel::copyTranscript()
+{
+    m_desktop.copyText(m_meeting->transcriptText());
+}
+
+void MeetingDetailModel::saveTranscript(const QUrl &file)
+{
+    if (m_isSaving)
+        return;
+    if (!file.isLocalFile()) {
+        setSaveError(text("Choose a file on this computer."));
+        return;
+    }
+    setSaveError({});
+    setSaving(true);
+    [[maybe_unused]] auto running = [](QPointer<MeetingDetailModel> self, QString path, QString transcript) -> QCoro::Task<void> {
+        QString error;
+        try {
+            co_await ui::TextFileWriter::write(std::move(path), std::move(transcript));
+        } catch (...) {
+            logWarn(QStringLiteral("history"), QStringLiteral("could not save a transcript: %1")
+                                                   .arg(core::describe(std::current_exception())));
+            error = text("The transcript could not be saved. %1").arg(core::localizedDescribe(std::current_exception()));
+        }
+        if (!self)
+            co_return;
+        self->setSaveError(error);
+        self->setSaving(false);
+    }(this, file.toLocalFile(), m_meeting->transcriptText());
+}
+
+void MeetingDetailModel::setSaving(bool saving)
+{
+    if (m_isSaving == saving)
+        return;
+    m_isSaving = saving;
+    emit isSavingChanged();
+}
+
+void MeetingDetailModel::setSaveError(const QString &error)
+{
+    if (m_saveError == error)
+        return;
+    m_saveError = error;
+    emit saveErrorChanged();
+}
+
+int MeetingDetailModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+}
+
+QVariant MeetingDetailModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const MeetingLine &line = *m_lines[index.row()];
+    switch (role) {
+    case LineIdRole:
+        return line.persistentID();
+    case OriginalRole:
+        return line.original();
+    case TranslationRole:
+        return line.translation();
+    case IsMineRole:
+        return line.isMine();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MeetingDetailModel::roleNames() const
+{
+    return {{LineIdRole, "lineId"}, {OriginalRole, "original"}, {TranslationRole, "translation"}, {IsMineRole, "isMine"}};
+}

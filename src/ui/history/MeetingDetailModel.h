@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QUrl>
+#include <qqmlintegration.h>
+
+#include <memory>
+#include <vector>
+
+class Meeting;
+class MeetingLine;
+
+namespace platform {
+class Desktop;
+}
+
+// The page of one saved meeting: its lines in transcript order (for the transcript rows), its title, and the
+// two ways its text leaves the application here: the clipboard and a text file.
+class MeetingDetailModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QUrl suggestedFolder READ suggestedFolder CONSTANT)
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+public:
+    enum Role {
+        LineIdRole = Qt::UserRole + 1, // the line's persistent identifier (qint64)
+        OriginalRole,
+        TranslationRole,
+        IsMineRole,
+    };
+    Q_ENUM(Role)
+
+    // Reads the meeting's lines now. `desktop` must outlive the model.
+    MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, QObject *parent = nullptr);
+    ~MeetingDetailModel() override;
+
+    const std::shared_ptr<Meeting> &meeting() const { return m_meeting; }
+    QString title() const;
+    // Where "Save as Text…" proposes to save: the documents folder (the home folder without one), in a file
+    // named after the meeting's start with characters a file name should not carry left out.
+    QUrl suggestedFolder() const;
+    QUrl suggestedFile() const;
+    bool isSaving() const { return m_isSaving; }
+    // Why the last save failed; empty after a save that worked and before any.
+    const QString &saveError() const { return m_saveError; }
+
+    // Puts the transcript on the clipboard as plain text.
+    Q_INVOKABLE void copyTranscript();
+    // Writes the transcript to a file the user chose (a local file URL); the outcome comes as saveError and
+    // isSaving. Ignored while a save runs.
+    Q_INVOKABLE void saveTranscript(const QUrl &file);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void isSavingChanged();
+    void saveErrorChanged();
+
+private:
+    void setSaving(bool saving);
+    void setSaveError(const QString &error);
+
+    std::shared_ptr<Meeting> m_meeting;
+    std::vector<std::shared_ptr<MeetingLine>> m_lines;
+    platform::Desktop &m_desktop;
+    bool m_isSaving = false;
+    QString m_saveError;
+};

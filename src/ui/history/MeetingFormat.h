@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class Meeting;
+
+namespace ui {
+
+// The texts the history shows for a saved meeting, in the current locale (QLocale()) and time zone.
+class MeetingFormat {
+public:
+    // The start as abbreviated month, day, hour and minute in the locale's own order and digits, with an AM/PM
+    // marker where the locale uses one ("Mar 5, 3:07 PM").
+    static QString startedAt(const QDateTime &date);
+    // Whole hours, minutes and seconds in the narrow width, leaving out units that are zero ("1h 2m 3s",
+    // "2m"); "0s" for nothing at all. The seconds are rounded to the nearest whole one.
+    static QString duration(double seconds);
+    // The stored language codes and the duration: "ja → en · 1h 2m 3s".
+    static QString caption(const Meeting &meeting);
+    // The first line's translation, or its original while the translation is empty; empty without lines.
+    static QString preview(const Meeting &meeting);
+};
+
+} // namespace ui

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Templates as T
+import Orvinta
+
+// The page of one saved meeting: its transcript from the top, its start as the title, and the share button,
+// which copies the transcript or saves it as a text file.
+Item {
+    id: page
+
+    required property MeetingDetailModel detail
+    // Back to the list.
+    signal back()
+
+    // The share button's menu: "Copy Transcript" and "Save as Text…".
+    function openShareMenu() {
+        shareMenu.popup(shareButton, 0, shareButton.height)
+    }
+
+    StackView.onActivated: transcript.forceActiveFocus()
+
+    NavigationBar {
+        id: bar
+        width: parent.width
+        title: page.detail.title
+        leading: PlainButton {
+            objectName: "backButton"
+            symbol: "chevron.left"
+            text: qsTranslate("Orvinta", "History")
+            color: Theme.accent
+            onClicked: page.back()
+        }
+        trailing: PlainButton {
+            id: shareButton
+            objectName: "shareButton"
+            symbol: "square.and.arrow.up"
+            text: qsTranslate("Orvinta", "Share")
+            display: T.AbstractButton.IconOnly
+            color: Theme.accent
+            font.pixelSize: Theme.title3
+            onClicked: page.openShareMenu()
+        }
+    }
+
+    Text {
+        id: saveError
+        objectName: "saveError"
+        anchors.top: bar.bottom
+        width: parent.width
+        visible: text !== ""
+        padding: 8
+        leftPadding: 20
+        rightPadding: 20
+        text: page.detail.saveError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: Theme.callout
+        color: Theme.red
+    }
+
+    ListView {
+        id: transcript
+        objectName: "transcript"
+        anchors.top: saveError.visible ? saveError.bottom : bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        model: page.detail
+        clip: true
+        spacing: 20
+        topMargin: 20
+        bottomMargin: 20
+        leftMargin: 20
+        rightMargin: 20
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        delegate: SavedLineRow {
+            width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+        }
+    }
+
+    Menu {
+        id: shareMenu
+
+        SymbolMenuItem {
+            objectName: "copyTranscript"
+            text: qsTranslate("Orvinta", "Copy Transcript")
+            symbol: "doc.on.doc"
+            onTriggered: page.detail.copyTranscript()
+        }
+        SymbolMenuItem {
+            objectName: "saveAsText"
+            text: qsTranslate("Orvinta", "Save as Text…")
+            symbol: "square.and.arrow.down"
+            enabled: !page.detail.isSaving
+            onTriggered: saveDialog.open()
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: qsTranslate("Orvinta", "Save as Text…")
+        fileMode: FileDialog.SaveFile
+        currentFolder: page.detail.suggestedFolder
+        selectedFile: page.detail.suggestedFile
+        defaultSuffix: "txt"
+        nameFilters: [qsTranslate("Orvinta", "Text Files (*.txt)")]
+        onAccepted: page.detail.saveTranscript(selectedFile)
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Back]
+        onActivated: page.back()
+    }
+}

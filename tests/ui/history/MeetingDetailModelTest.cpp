@@ -1,0 +1,101 @@
+#include "ui/history/MeetingDetailModel.h"
+
+#include "MeetingStoreFixture.h"
+
+#include "support/EventLoop.h"
+#include "support/QtPrinters.h"
+#include "support/desktop/FakeDesktop.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+class MeetingDetailModelTest : public MeetingStoreFixture<> {
+protected:
+    MeetingDetailModelTest()
+    {
+        meeting = addMeeting(QStringLiteral("2025-03-05 15:07"), {});
+        // Joined out of order: the page shows them by index.
+        for (const auto &[index, original, translation, isMine] :
+             {std::tuple{2, "三", "Three", false}, {0, "一", "One", false}, {1, "two", "二", true}}) {
+            auto line = std::make_shared<MeetingLine>(index, QString::fromUtf8(original), QString::fromUtf8(translation),
+                                                      isMine, meeting->startedAt());
+            line->setMeeting(meeting);
+        }
+        page = std::make_unique<MeetingDetailModel>(meeting, desktop);
+    }
+
+    QVariant at(int row, MeetingDetailModel::Role role) { return page->data(page->index(row), role); }
+    // Saves to `url` and waits for the outcome.
+    void save(const QUrl &url)
+    {
+        page->saveTranscript(url);
+        ASSERT_TRUE(testing_support::runUntil([&] { return !page->isSaving(); }));
+    }
+
+    testing_support::FakeDesktop desktop;
+    std::shared_ptr<Meeting> meeting;
+    std::unique_ptr<MeetingDetailModel> page;
+    QTemporaryDir folder;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST_F(MeetingDetailModelTest, showsTheLinesInTranscriptOrderUnderTheStartAsTitle)
+{
+    EXPECT_EQ(page->title(), QStringLiteral("Mar 5, 3:07\u202fPM"));
+    ASSERT_EQ(page->rowCount(), 3);
+    QStringList rows;
+    for (int row = 0; row < 3; ++row) {
+        rows << QStringLiteral("%1/%2/%3").arg(at(row, MeetingDetailModel::OriginalRole).toString(),
+                                               at(row, MeetingDetailModel::TranslationRole).toString(),
+                                               at(row, MeetingDetailModel::IsMineRole).toBool() ? "mine" : "theirs");
+    }
+    EXPECT_EQ(rows, QStringList({"一/One/theirs", "two/二/mine", "三/Three/theirs"}));
+    EXPECT_EQ(at(0, MeetingDetailModel::LineIdRole).toLongLong(), meeting->sortedLines().front()->persistentID());
+    EXPECT_EQ(page->suggestedFile().fileName(), QStringLiteral("Meeting 2025-03-05 15-07.txt"));
+    EXPECT_EQ(page->suggestedFile().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash), page->suggestedFolder());
+}
+
+TEST_F(MeetingDetailModelTest, copyingPutsTheTranscriptOnTheClipboard)
+{
+    page->copyTranscript();
+    EXPECT_EQ(desktop.copied, QStringList({meeting->transcriptText()}));
+    EXPECT_EQ(desktop.copied.front(), QStringLiteral("一\nOne\n\ntwo\n二\n\n三\nThree"));
+}
+
+TEST_F(MeetingDetailModelTest, savingWritesTheTranscriptAsUtf8Text)
+{
+    const QString path = folder.filePath(QStringLiteral("transcript.txt"));
+    QSignalSpy saving(page.get(), &MeetingDetailModel::isSavingChanged);
+    save(QUrl::fromLocalFile(path));
+    EXPECT_EQ(contents(path), meeting->transcriptText().toUtf8());
+    EXPECT_EQ(page->saveError(), QString());
+    EXPECT_EQ(saving.count(), 2);
+
+    // Saving again over it replaces it.
+    meeting->sortedLines().front()->setTranslation(QStringLiteral("Uno"));
+    save(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(contents(path).startsWith("一\nUno\n"));
+}
+
+TEST_F(MeetingDetailModelTest, aSaveThatFailsSaysSoAndTheNextOneClearsIt)
+{
+    save(QUrl::fromLocalFile(folder.filePath(QStringLiteral("no-such-folder/transcript.txt"))));
+    EXPECT_TRUE(page->saveError().startsWith(QStringLiteral("The transcript could not be saved."))) << page->saveError().toStdString();
+    EXPECT_FALSE(page->isSaving());
+
+    save(QUrl(QStringLiteral("https://example.com/transcript.txt")));
+    EXPECT_EQ(page->saveError(), QStringLiteral("Choose a file on this computer."));
+
+    save(QUrl::fromLocalFile(folder.filePath(QStringLiteral("transcript.txt"))));
+    EXPECT_EQ(page->saveError(), QString());
+}

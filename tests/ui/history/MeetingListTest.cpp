@@ -1,0 +1,140 @@
+#include "ui/history/MeetingList.h"
+
+#include "MeetingStoreFixture.h"
+
+#include "support/EventLoop.h"
+#include "support/QtPrinters.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+class MeetingListTest : public MeetingStoreFixture<> {
+protected:
+    // The rows as their start times, top to bottom.
+    static QStringList starts(const MeetingList &list)
+    {
+        QStringList rows;
+        for (const auto &meeting : list.meetings())
+            rows << meeting->startedAt().toString(QStringLiteral("MM-dd"));
+        return rows;
+    }
+    static QString text(const MeetingList &list, int row, MeetingList::Role role)
+    {
+        return list.data(list.index(row), role).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(MeetingListTest, listsOnlyFinishedMeetingsNewestFirst)
+{
+    addMeeting(QStringLiteral("2025-03-02 10:00"));
+    addMeeting(QStringLiteral("2025-03-09 10:00"), {}, false); // being recorded
+    addMeeting(QStringLiteral("2025-03-05 10:00"));
+    addMeeting(QStringLiteral("2025-03-01 10:00"));
+    MeetingList list(*context);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(starts(list), QStringList({"03-05", "03-02", "03-01"}));
+    EXPECT_EQ(list.rowCount(), 3);
+}
+
+TEST_F(MeetingListTest, followsTheStoreRowByRow)
+{
+    auto march2 = addMeeting(QStringLiteral("2025-03-02 10:00"));
+    auto march5 = addMeeting(QStringLiteral("2025-03-05 10:00"));
+    auto recording = addMeeting(QStringLiteral("2025-03-09 10:00"), {}, false);
+    MeetingList list(*context);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy counts(&list, &MeetingList::countChanged);
+    // A view's hold on a row: it must stay on its meeting while rows come and go around it.
+    const QPersistentModelIndex held(list.index(1));
+
+    // Inserted (a download) and finished (the meeting that was recorded): each comes in at its place.
+    addMeeting(QStringLiteral("2025-03-03 10:00"));
+    recording->setFinished(true);
+    testing_support::drainEvents();
+    EXPECT_EQ(starts(list), QStringList({"03-09", "03-05", "03-03", "03-02"}));
+    EXPECT_EQ(held.row(), 3);
+
+    // A start that changes moves its row.
+    march2->setStartedAt(QDateTime::fromString(QStringLiteral("2025-03-07 10:00"), QStringLiteral("yyyy-MM-dd HH:mm")));
+    testing_support::drainEvents();
+    EXPECT_EQ(starts(list), QStringList({"03-09", "03-07", "03-05", "03-03"}));
+    EXPECT_EQ(held.row(), 1);
+
+    // Deleted, and no longer finished: both leave.
+    context->remove(march5);
+    recording->setFinished(false);
+    testing_support::drainEvents();
+    EXPECT_EQ(starts(list), QStringList({"03-07", "03-03"}));
+    EXPECT_EQ(held.row(), 0);
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(counts.count(), 2);
+}
+
+TEST_F(MeetingListTest, rowsShowTheMeetingsTextsAndBackupAsTheyChange)
+{
+    auto meeting = addMeeting(QStringLiteral("2025-03-05 15:07"), {{QStringLiteral("元気？"), QString()}}, true, 3723);
+    MeetingList list(*context);
+    QSignalSpy changes(&list, &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(list.data(list.index(0), MeetingList::MeetingIdRole).toLongLong(), meeting->persistentID());
+    EXPECT_EQ(text(list, 0, MeetingList::StartedAtRole), QStringLiteral("Mar 5, 3:07\u202fPM"));
+    EXPECT_EQ(text(list, 0, MeetingList::PreviewRole), QStringLiteral("元気？"));
+    EXPECT_EQ(text(list, 0, MeetingList::CaptionRole), QStringLiteral("ja → en · 1h 2m 3s"));
+    EXPECT_EQ(text(list, 0, MeetingList::BadgeSymbolRole), QStringLiteral("icloud.slash"));
+    EXPECT_EQ(text(list, 0, MeetingList::BadgeLabelRole), QStringLiteral("Only on this device"));
+
+    meeting->setSyncedAt(QDateTime::currentDateTime());
+    meeting->sortedLines().front()->setTranslation(QStringLiteral("How are you?"));
+    testing_support::drainEvents();
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(text(list, 0, MeetingList::BadgeSymbolRole), QStringLiteral("checkmark.icloud"));
+    EXPECT_EQ(text(list, 0, MeetingList::BadgeLabelRole), QStringLiteral("Backed up"));
+    EXPECT_EQ(text(list, 0, MeetingList::PreviewRole), QStringLiteral("How are you?"));
+}
+
+TEST_F(MeetingListTest, aStoreThatCannotBeReadLeavesTheListAsItWas)
+{
+    addMeeting(QStringLiteral("2025-03-05 10:00"));
+    MeetingList list(*context);
+    context->setFailsFetches(true);
+    addMeeting(QStringLiteral("2025-03-06 10:00"));
+    testing_support::drainEvents();
+    EXPECT_EQ(starts(list), QStringList({"03-05"}));
+    context->setFailsFetches(false);
+    list.reload();
+    EXPECT_EQ(starts(list), QStringList({"03-06", "03-05"}));
+}
+
+// Listing reads no lines: a row reads its meeting's lines only when a view asks for its preview. Shown by
+// changing the lines in the file behind the store after the list was made.
+TEST_F(MeetingListTest, listingReadsNoLinesUntilARowIsShown)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("meetings.sqlite"));
+    {
+        context = ModelContext::open(path, {&storeClock, false, {}});
+        for (int day = 1; day <= 20; ++day)
+            addMeeting(QStringLiteral("2025-03-%1 10:00").arg(day, 2, 10, QLatin1Char('0')));
+        context->save();
+    }
+    context = ModelContext::open(path, {&storeClock, false, {}});
+    MeetingList list(*context);
+    ASSERT_EQ(list.rowCount(), 20);
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE meeting_line SET translation = 'changed on disk'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_EQ(text(list, 0, MeetingList::PreviewRole), QStringLiteral("changed on disk"));
+    EXPECT_EQ(text(list, 19, MeetingList::PreviewRole), QStringLiteral("changed on disk"));
+}
