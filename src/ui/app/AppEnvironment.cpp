@@ -1,24 +1,23 @@
 #include "ui/app/AppEnvironment.h"
 
-#include "engine/log/AppLog.h"
-
 #include <QQmlEngine>
 
-AppEnvironment::AppEnvironment(Parts parts, QObject *parent) : QObject(parent), m_parts(parts)
+AppEnvironment::AppEnvironment(Parts parts, QObject *parent)
+    : QObject(parent), m_parts(parts),
+      m_reports(std::make_unique<StoreDiagnosticReports>(StoreDiagnosticReports::Parts{
+          parts.readiness, parts.account, parts.sync, parts.diagnostics, parts.desktop, parts.clock}))
 {
     // Objects that QML reaches through a property stay C++'s, whatever the garbage collector thinks of them.
     for (QObject *object : {static_cast<QObject *>(session()), static_cast<QObject *>(readiness()),
                             static_cast<QObject *>(account()), static_cast<QObject *>(sync()),
                             static_cast<QObject *>(updates()), static_cast<QObject *>(subtitles()),
-                            static_cast<QObject *>(modelContext())})
+                            static_cast<QObject *>(modelContext()),
+                            static_cast<QObject *>(reports())})
         QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
 }
 
-QCoro::Task<QString> AppEnvironment::diagnosticReport() const
+HistoryModel *AppEnvironment::makeHistory(QObject *owner) const
 {
-    // The stores and the sources outlive the environment's users; the lines are gathered before the log is read,
-    // so the report ends with the newest lines.
-    const QStringList lines = co_await Diagnostics::environmentLines(m_parts.readiness, m_parts.account,
-                                                                     &m_parts.sync, m_parts.diagnostics);
-    co_return AppLog::shared().diagnosticsText(lines);
+    // Parented to its sheet, so the sheet's removal ends it; QML never collects an object that has a parent.
+    return new HistoryModel({m_parts.modelContext, m_parts.account, m_parts.sync, m_parts.desktop}, owner);
 }

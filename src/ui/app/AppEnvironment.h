@@ -8,6 +8,8 @@
 #include "services/diagnostics/Diagnostics.h"
 #include "services/sync/CloudSync.h"
 #include "services/update/UpdateChecker.h"
+#include "ui/diagnostics/StoreDiagnosticReports.h"
+#include "ui/history/HistoryModel.h"
 #include "ui/panel/SubtitlePanelController.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +40,7 @@ class AppEnvironment : public QObject {
     Q_PROPERTY(UpdateChecker *updates READ updates CONSTANT)
     Q_PROPERTY(SubtitlePanelController *subtitles READ subtitles CONSTANT)
     Q_PROPERTY(ModelContext *modelContext READ modelContext CONSTANT)
+    Q_PROPERTY(DiagnosticReports *reports READ reports CONSTANT)
 public:
     struct Parts {
         MeetingSession &session;
@@ -71,9 +74,13 @@ public:
     const Diagnostics::Sources &diagnosticSources() const { return m_parts.diagnostics; }
 
     // The diagnostic report, as the Help menu and the diagnostics buttons give it: the environment lines, then the
-    // log. Gathering the lines takes a moment; never fails.
-    QCoro::Task<QString> diagnosticReport() const;
+    // log, and its upload.
+    DiagnosticReports *reports() const { return m_reports.get(); }
+
+    // The history sheet's model for one opening of the sheet, owned by `owner` (the sheet's content).
+    Q_INVOKABLE HistoryModel *makeHistory(QObject *owner) const;
 
 private:
     Parts m_parts;
+    std::unique_ptr<StoreDiagnosticReports> m_reports;
 };

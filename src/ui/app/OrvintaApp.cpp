@@ -132,7 +132,7 @@ QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
 {
     if (!app || !app->m_environment)
         co_return;
-    const QString report = co_await app->m_environment->diagnosticReport();
+    const QString report = co_await app->m_environment->reports()->make();
     if (app)
         app->m_parts.desktop->copyText(report);
 }

@@ -76,7 +76,13 @@ Item {
             id: translate
             Layout.fillWidth: true
             Layout.fillHeight: true
-            app: screen.app
+            session: screen.app.session
+            readiness: screen.app.readiness
+            sync: screen.app.sync
+            account: screen.app.account
+            modelContext: screen.app.modelContext
+            subtitles: screen.app.subtitles
+            reports: screen.app.reports
         }
     }
 
@@ -89,7 +95,9 @@ Item {
         onDismissed: screen.model.showsHistory = false
         content: Component {
             HistoryView {
-                app: screen.app
+                id: history
+                model: screen.app.makeHistory(history)
+                onDismissed: screen.model.showsHistory = false
             }
         }
     }
@@ -103,7 +111,10 @@ Item {
         onDismissed: screen.model.showsAccount = false
         content: Component {
             AccountView {
-                app: screen.app
+                account: screen.app.account
+                sync: screen.app.sync
+                modelContext: screen.app.modelContext
+                reports: screen.app.reports
             }
         }
     }

@@ -8,6 +8,7 @@ Item {
     id: root
 
     property string message: ""
+    property DiagnosticReports reports
     signal dismiss()
 
     implicitWidth: row.implicitWidth + 24
@@ -47,7 +48,11 @@ Item {
             selectedTextColor: Theme.accentText
         }
 
-        // The diagnostics copy button takes its place here.
+        DiagnosticsButton {
+            Layout.alignment: Qt.AlignTop
+            reports: root.reports
+            iconOnly: true
+        }
 
         PlainButton {
             objectName: "dismissErrorButton"

@@ -8,6 +8,7 @@ Item {
 
     property bool shown: false
     property string message: ""
+    property DiagnosticReports reports
     signal dismiss()
 
     // The message stays while the banner leaves.
@@ -24,6 +25,7 @@ Item {
         y: 8
         visible: opacity > 0
         message: root.shownMessage
+        reports: root.reports
         onDismiss: root.dismiss()
     }
 

@@ -7,8 +7,8 @@ import Orvinta
 // view, "Ready When You Are" or the setup card), the meeting's error banner, the server-recognition notice and
 // the control bar. Its work lasts exactly as long as the screen (see TranslateViewModel).
 //
-// The screen works on the application's stores, or on `stores` when a caller (the gallery) gives its own.
-// `toolbarItems` is the screen's own toolbar item, the
+// The screen works on the application's stores, or on `stores` when a caller (the gallery) gives its own;
+// `reports` serve the error banner's copy button. `toolbarItems` is the screen's own toolbar item, the
 // floating-subtitles toggle, for the window's toolbar.
 Item {
     id: root
@@ -19,6 +19,7 @@ Item {
     property QtObject account
     property QtObject modelContext
     property QtObject subtitles
+    property DiagnosticReports reports
     property TranslateStores stores: null
     readonly property TranslateViewModel model: screenModel
     property Component toolbarItems: Component {
@@ -71,6 +72,7 @@ Item {
                 Layout.rightMargin: Theme.defaultPadding
                 shown: screenModel.hasError
                 message: screenModel.errorMessage
+                reports: root.reports
                 onDismiss: screenModel.dismissError()
             }
 
