@@ -87,4 +87,10 @@ std::optional<core::Duration> ManualClock::nextDeadline() const
     return m_timers.begin()->first;
 }
 
+bool ManualClock::hasTimerAt(core::Duration deadline) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_timers.contains(deadline);
+}
+
 } // namespace testing_support

@@ -28,6 +28,8 @@ public:
     std::size_t pendingTimers() const;
     // The deadline of the earliest timer, if any.
     std::optional<core::Duration> nextDeadline() const;
+    // Whether some timer falls due exactly at `deadline`.
+    bool hasTimerAt(core::Duration deadline) const;
 
 private:
     mutable std::mutex m_mutex;

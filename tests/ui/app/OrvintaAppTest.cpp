@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
 #include "services/diagnostics/Diagnostics.h"
+#include "services/update/UpdateChecker.h"
 #include "support/EventLoop.h"
 #include "support/LogTail.h"
 #include "support/QtPrinters.h"
@@ -88,6 +89,10 @@ TEST(OrvintaApp, theUpdateChecksRunAsLongAsTheWindowContent)
     ASSERT_TRUE(bench.app().updateChecks());
     EXPECT_FALSE(bench.app().updateChecks()->isFinished());
 
+    // The screens keep timers of their own; the loop's is the one six hours after its check has returned.
+    ASSERT_TRUE(runUntil([&] {
+        return bench.clock().hasTimerAt(bench.clock().monotonic() + UpdateChecker::checkInterval);
+    }));
     bench.clock().advanceSeconds(6 * 3600);
     ASSERT_TRUE(runUntil([&] { return versionChecks(bench) == 2; }));
 

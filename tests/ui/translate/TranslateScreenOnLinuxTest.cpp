@@ -115,11 +115,16 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     EXPECT_EQ(text(QStringLiteral("primaryButton")), "Stop");
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return pulse.playbacksFinished(); }, patience));
 
-    // Stop leaves the transcript on screen.
+    // Stop leaves the transcript on screen. The button reads "Start" already while the meeting drains, but
+    // stays disabled until it has ended.
     const int lines = transcriptLines();
     ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
     ASSERT_TRUE(AppUnderTest::waitUntil(
-        [&] { return text(QStringLiteral("primaryButton")) == QLatin1String("Start"); }, patience));
+        [&] {
+            return text(QStringLiteral("primaryButton")) == QLatin1String("Start")
+                && isEnabled(QStringLiteral("primaryButton"));
+        },
+        patience));
     EXPECT_TRUE(app->isShown(QStringLiteral("transcriptView")));
     EXPECT_GE(transcriptLines(), lines);
     EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner")));
