@@ -76,8 +76,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        delegate: SavedLineRow {
+        delegate: TranscriptRow {
             width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+            isFinal: true
         }
     }
 
