@@ -4,10 +4,7 @@
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
-#include "support/audio/PulseAudioControl.h"
-#include "support/testcontrol/AppUnderTest.h"
-
-#include <QTemporaryDir>
+#include "support/testcontrol/RealAppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +14,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr auto patience = std::chrono::seconds(60);
-
-class TranslateScreenOnLinuxTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pulse.isReachable()) << "no PulseAudio server: run the tests through scripts/test";
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run the tests through scripts/test";
-    }
-
-    // The application with fresh settings and data, in English.
-    void launch()
-    {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        app = std::make_unique<AppUnderTest>(QStringLiteral(ORVINTA_TEST_APP), environment);
-        ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("primaryButton")); }))
-            << app->errorOutput().toStdString();
-    }
-
-    QString text(const QString &object) { return app->read(object, QStringLiteral("text")).toString(); }
-    bool isEnabled(const QString &object) { return app->find(object).value(QStringLiteral("enabled")).toBool(); }
-    int transcriptLines() { return app->read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt(); }
-
-    // Opens a menu and chooses one of its entries.
-    void choose(const QString &menu, const QString &entry)
-    {
-        ASSERT_TRUE(app->click(menu)) << menu.toStdString();
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(entry); })) << entry.toStdString();
-        ASSERT_TRUE(app->click(entry)) << entry.toStdString();
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(entry); })) << entry.toStdString();
-    }
-
-    QTemporaryDir home;
-    PulseAudioControl pulse;
-    std::unique_ptr<AppUnderTest> app;
-};
+using TranslateScreenOnLinuxTest = RealAppTest;
 
 TEST_F(TranslateScreenOnLinuxTest, JapaneseNeedsASetupThatThisDeviceCannotComplete)
 {
@@ -85,9 +40,7 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en"));
     choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"));
     choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system"));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
-        return text(QStringLiteral("primaryButton")) == QLatin1String("Start") && isEnabled(QStringLiteral("primaryButton"));
-    })) << app->errorOutput().toStdString();
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
     EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
     EXPECT_EQ(text(QStringLiteral("readyTitle")), "Ready When You Are");
 
@@ -119,19 +72,14 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     // stays disabled until it has ended.
     const int lines = transcriptLines();
     ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
-    ASSERT_TRUE(AppUnderTest::waitUntil(
-        [&] {
-            return text(QStringLiteral("primaryButton")) == QLatin1String("Start")
-                && isEnabled(QStringLiteral("primaryButton"));
-        },
-        patience));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start")));
     EXPECT_TRUE(app->isShown(QStringLiteral("transcriptView")));
     EXPECT_GE(transcriptLines(), lines);
     EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner")));
     EXPECT_EQ(app->quit(), 0);
 
     // The meeting is stored, finished, with its lines.
-    auto store = ModelContext::open(home.filePath(QStringLiteral("data/Orvinta/meetings.sqlite")));
+    auto store = ModelContext::open(storePath());
     const auto meetings = store->fetch(MeetingQuery::all());
     ASSERT_EQ(meetings.size(), 1u);
     EXPECT_TRUE(meetings[0]->isFinished());

@@ -1,0 +1,85 @@
+#include "support/testcontrol/RealAppTest.h"
+
+#include <csignal>
+
+namespace testing_support {
+
+void RealAppTest::SetUp()
+{
+    ASSERT_TRUE(pulse.isReachable()) << "no PulseAudio server: run the tests through scripts/test";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server: run the tests through scripts/test";
+}
+
+void RealAppTest::TearDown()
+{
+    if (app && app->process().state() != QProcess::NotRunning)
+        app->quit();
+}
+
+void RealAppTest::launch(const QProcessEnvironment &extra)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    environment.insert(extra);
+    app = std::make_unique<AppUnderTest>(QStringLiteral(ORVINTA_TEST_APP), environment);
+    ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("primaryButton")); }))
+        << app->errorOutput().toStdString();
+}
+
+void RealAppTest::kill()
+{
+    ::kill(pid_t(app->process().processId()), SIGKILL);
+    app->process().waitForFinished(10000);
+}
+
+QString RealAppTest::text(const QString &object)
+{
+    return app->read(object, QStringLiteral("text")).toString();
+}
+
+bool RealAppTest::isEnabled(const QString &object)
+{
+    return app->find(object).value(QStringLiteral("enabled")).toBool();
+}
+
+int RealAppTest::transcriptLines()
+{
+    return app->read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt();
+}
+
+void RealAppTest::choose(const QString &menu, const QString &entry)
+{
+    ASSERT_TRUE(app->click(menu)) << menu.toStdString();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(entry); })) << entry.toStdString();
+    ASSERT_TRUE(app->click(entry)) << entry.toStdString();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(entry); })) << entry.toStdString();
+}
+
+bool RealAppTest::waitForPrimary(const QString &title)
+{
+    return AppUnderTest::waitUntil(
+        [&] { return text(QStringLiteral("primaryButton")) == title && isEnabled(QStringLiteral("primaryButton")); },
+        patience);
+}
+
+QString RealAppTest::clipboard()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForFinished(10000) || xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+QString RealAppTest::dataPath(const QString &relative) const
+{
+    return home.filePath(QStringLiteral("data/") + relative);
+}
+
+} // namespace testing_support

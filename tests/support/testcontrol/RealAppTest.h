@@ -1,0 +1,55 @@
+#pragma once
+
+#include "support/audio/PulseAudioControl.h"
+#include "support/testcontrol/AppUnderTest.h"
+
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace testing_support {
+
+// A test of the real application (its test build) on the X server, the sound server, the keyring and the speech
+// engine of scripts/services, with settings and data folders of its own that outlive a relaunch. It drives the
+// program as a user would, by clicks, keys and menus on what it shows, through the test-only control channel.
+class RealAppTest : public ::testing::Test {
+protected:
+    // How long the real parts may take to answer (recognition, a drain, the sound server).
+    static constexpr std::chrono::seconds patience{60};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the application in English with this test's folders (and `extra` added to its environment), and
+    // waits for the translate screen's primary button.
+    void launch(const QProcessEnvironment &extra = {});
+    // Ends the application as a crash would (SIGKILL) and waits for its end.
+    void kill();
+
+    QString text(const QString &object);
+    bool isEnabled(const QString &object);
+    // The number of lines in the translate screen's transcript.
+    int transcriptLines();
+    // Opens a menu and chooses one of its entries.
+    void choose(const QString &menu, const QString &entry);
+    // Waits until the primary button reads `title` and is enabled.
+    bool waitForPrimary(const QString &title);
+    // The X clipboard's text (read with xclip), empty when it holds none.
+    static QString clipboard();
+    QString errors() { return app ? app->errorOutput() : QString(); }
+
+    // The application's own files.
+    QString dataPath(const QString &relative) const;
+    QString logPath() const { return dataPath(QStringLiteral("Orvinta/Logs/orvinta.log")); }
+    QString storePath() const { return dataPath(QStringLiteral("Orvinta/meetings.sqlite")); }
+
+    QTemporaryDir home;
+    PulseAudioControl pulse;
+    std::unique_ptr<AppUnderTest> app;
+};
+
+} // namespace testing_support
