@@ -34,9 +34,13 @@ for _ in $(seq 200); do grep -q 'lastRunEndedCleanly=false' "$XDG_CONFIG_HOME/Or
 kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
 
 launch 3
-sleep 0.2
+# The warning follows the launch line as soon as the launch has read the flag: wait for the next line.
 line=$(grep -n ' INFO \[app\] launched ' "$log" | tail -n 1 | cut -d: -f1)
-next=$(sed -n "$((line + 1))p" "$log")
+for _ in $(seq 200); do
+  next=$(sed -n "$((line + 1))p" "$log")
+  [ -n "$next" ] && break
+  sleep 0.05
+done
 [[ "$next" == *" WARN [app] the previous run ended unexpectedly" ]] || fail "no warning right after the launch line"
 kill -INT "$pid"; wait "$pid" || true
 [ "$(tail -n 1 "$log" | sed 's/^.* INFO \[app\] //')" = "quit" ] || fail "no quit line after SIGINT"

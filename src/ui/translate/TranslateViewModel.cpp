@@ -131,9 +131,9 @@ void TranslateViewModel::appear()
     restartReadinessTask();
     TranslateSettings *settings = m_settings.get();
     m_screenConnections = {
-        connect(settings, &TranslateSettings::sourceChanged, this, &TranslateViewModel::restartReadinessTask),
-        connect(settings, &TranslateSettings::targetChanged, this, &TranslateViewModel::restartReadinessTask),
-        connect(settings, &TranslateSettings::audioSourceChanged, this, &TranslateViewModel::restartReadinessTask),
+        connect(settings, &TranslateSettings::sourceChanged, this, &TranslateViewModel::readinessChoiceChanged),
+        connect(settings, &TranslateSettings::targetChanged, this, &TranslateViewModel::readinessChoiceChanged),
+        connect(settings, &TranslateSettings::audioSourceChanged, this, &TranslateViewModel::readinessChoiceChanged),
         connect(settings, &TranslateSettings::showsFloatingSubtitlesChanged, this,
                 &TranslateViewModel::updateFloatingPanel),
     };
@@ -157,10 +157,26 @@ void TranslateViewModel::disappear()
     m_translationHosts.reset();
 }
 
+void TranslateViewModel::readinessChoiceChanged()
+{
+    if (m_readinessRestartQueued)
+        return;
+    m_readinessRestartQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readinessRestartQueued = false;
+            if (m_appeared && m_settings->readinessTaskID() != m_readinessTaskChoice)
+                restartReadinessTask();
+        },
+        Qt::QueuedConnection);
+}
+
 void TranslateViewModel::restartReadinessTask()
 {
     if (m_readinessTask.isValid())
         m_readinessTask.cancel();
+    m_readinessTaskChoice = m_settings->readinessTaskID();
     m_readinessTask = core::spawn([stores = m_stores, settings = m_settings](core::CancelToken token) {
         return refreshReadiness(stores, settings, std::move(token));
     });

@@ -140,6 +140,9 @@ signals:
 private:
     void connectStores();
     void restartReadinessTask();
+    // A choice changed: the readiness task runs again once the current event is done, and only when the choice
+    // differs from the one it runs for, so a swap (two changes at once) checks the swapped pair alone.
+    void readinessChoiceChanged();
     void updateFloatingPanel();
     void updateCentre();
     void phaseDidChange();
@@ -161,6 +164,8 @@ private:
     bool m_appeared = false;
     std::unique_ptr<QObject> m_translationHosts;
     core::TaskHandle<void> m_readinessTask;
+    QString m_readinessTaskChoice;
+    bool m_readinessRestartQueued = false;
     std::vector<QMetaObject::Connection> m_screenConnections; // what only an appeared screen follows
     Centre m_centre = Centre::Ready;
     bool m_wasRunning = false;

@@ -51,6 +51,21 @@ TEST_F(TranslateScreenTest, AChangedChoiceCancelsTheRunningRefreshAndRunsANewOne
     EXPECT_EQ(storeCalls(), QStringList());
 }
 
+TEST_F(TranslateScreenTest, ASwapChecksTheSwappedPairOnceAndAChoiceTakenBackChecksNothing)
+{
+    show();
+    stores->calls.clear();
+    screen->settings()->swapLanguages();
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList({"refresh en-ja-system"}));
+
+    stores->calls.clear();
+    screen->settings()->setTarget(zh);
+    screen->settings()->setTarget(ja);
+    drainEvents();
+    EXPECT_EQ(storeCalls(), QStringList());
+}
+
 TEST_F(TranslateScreenTest, TheScreenGoingAwayEndsItsTaskAndItsTranslationHosting)
 {
     stores->refreshGate.close();
