@@ -1,6 +1,5 @@
 #include "services/diagnostics/Diagnostics.h"
 
-#include "core/MemorySettings.h"
 #include "engine/readiness/Readiness.h"
 #include "platform/translation/LinuxService.h"
 #include "services/account/AccountStore.h"
@@ -8,10 +7,7 @@
 #include "support/EventLoop.h"
 #include "support/QtPrinters.h"
 #include "support/account/AccountTestBench.h"
-#include "support/speech/FakeAnalyzerService.h"
-#include "support/speech/FakeClassicService.h"
-#include "support/system/FakeSystemProbe.h"
-#include "support/translation/FakeTranslationService.h"
+#include "support/diagnostics/FakeDiagnosticSources.h"
 
 #include <QRegularExpression>
 
@@ -28,7 +24,7 @@ namespace {
 
 constexpr std::uint64_t GB = 1ull << 30;
 
-class EnvironmentLinesTest : public ::testing::Test {
+class EnvironmentLinesTest : public ::testing::Test, protected testing_support::FakeDiagnosticSources {
 protected:
     EnvironmentLinesTest()
     {
@@ -52,10 +48,6 @@ protected:
         system.regionAnswer = "JP";
     }
 
-    Diagnostics::Sources sources()
-    {
-        return {&classic, &analyzer, capabilities, translation, &system, &settings, [this] { return lastRunClean; }};
-    }
     QStringList lines(const CloudSync *sync = nullptr) { return await(Diagnostics::environmentLines(readiness, account(), sync, sources())); }
     // The first line that begins with `prefix`; empty when there is none.
     QString line(const QString &prefix, const CloudSync *sync = nullptr)
@@ -67,14 +59,6 @@ protected:
     AccountStore &account() { return bench.store(); }
 
     testing_support::AccountTestBench bench;
-    testing_support::FakeClassicService classic;
-    testing_support::FakeAnalyzerService analyzer;
-    std::shared_ptr<testing_support::FakeTranslationService> translation =
-        std::make_shared<testing_support::FakeTranslationService>();
-    testing_support::FakeSystemProbe system;
-    core::MemorySettings settings;
-    platform::Capabilities capabilities;
-    bool lastRunClean = true;
     Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, &settings};
 };
 

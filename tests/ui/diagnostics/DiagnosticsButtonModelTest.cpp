@@ -2,11 +2,8 @@
 #include "ui/diagnostics/DiagnosticsButtonModel.h"
 #include "ui/style/Icons.h"
 
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
+#include "ReportButtonTest.h"
 #include "support/QtPrinters.h"
-#include "support/desktop/FakeDesktop.h"
-#include "ui/diagnostics/FakeDiagnosticReports.h"
 
 #include <QSignalSpy>
 
@@ -19,25 +16,13 @@ using testing_support::drainEvents;
 
 namespace {
 
-class DiagnosticsButtonModelTest : public ::testing::Test {
+class DiagnosticsButtonModelTest : public ReportButtonTest<DiagnosticsButtonModel> {
 protected:
-    void SetUp() override { model.setReports(&reports); }
-
     void press(DiagnosticsButtonModel &button)
     {
         button.copyLog();
         drainEvents();
     }
-
-    testing_support::ManualClock clock;
-    testing_support::FakeDesktop desktop;
-    testing_support::FakeDiagnosticReports reports{desktop, clock};
-    // A button that goes ends its label's wait from the event loop: this runs it, after the buttons and before
-    // the clock go.
-    struct DrainOnDestruction {
-        ~DrainOnDestruction() { drainEvents(); }
-    } drain;
-    DiagnosticsButtonModel model;
 };
 
 TEST_F(DiagnosticsButtonModelTest, CopiesTheReportAndReadsCopiedForTwoSeconds)

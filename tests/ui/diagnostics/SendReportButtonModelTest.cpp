@@ -4,11 +4,8 @@
 #include "services/api/CloudError.h"
 #include "ui/style/Icons.h"
 
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
+#include "ReportButtonTest.h"
 #include "support/QtPrinters.h"
-#include "support/desktop/FakeDesktop.h"
-#include "ui/diagnostics/FakeDiagnosticReports.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +17,8 @@ using Phase = SendReportButtonModel::Phase;
 
 namespace {
 
-class SendReportButtonModelTest : public ::testing::Test {
+class SendReportButtonModelTest : public ReportButtonTest<SendReportButtonModel> {
 protected:
-    void SetUp() override { model.setReports(&reports); }
-
     void press()
     {
         model.send();
@@ -39,16 +34,6 @@ protected:
         EXPECT_FALSE(ui::Icons::ligature(model.symbol()).isEmpty());
         EXPECT_EQ(model.isEnabled(), enabled);
     }
-
-    testing_support::ManualClock clock;
-    testing_support::FakeDesktop desktop;
-    testing_support::FakeDiagnosticReports reports{desktop, clock};
-    // A button that goes ends its label's wait from the event loop: this runs it, after the buttons and before
-    // the clock go.
-    struct DrainOnDestruction {
-        ~DrainOnDestruction() { drainEvents(); }
-    } drain;
-    SendReportButtonModel model;
 };
 
 TEST_F(SendReportButtonModelTest, SendsTheReportThenReadsSentForThreeSeconds)

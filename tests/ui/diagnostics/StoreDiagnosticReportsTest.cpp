@@ -2,7 +2,6 @@
 // clipboard and uploaded to the service, whose refusal the send button shows.
 #include "ui/diagnostics/StoreDiagnosticReports.h"
 
-#include "core/MemorySettings.h"
 #include "engine/log/AppLog.h"
 #include "engine/readiness/Readiness.h"
 #include "services/api/CloudError.h"
@@ -12,10 +11,7 @@
 #include "support/EventLoop.h"
 #include "support/QtPrinters.h"
 #include "support/account/AccountTest.h"
-#include "support/speech/FakeAnalyzerService.h"
-#include "support/speech/FakeClassicService.h"
-#include "support/system/FakeSystemProbe.h"
-#include "support/translation/FakeTranslationService.h"
+#include "support/diagnostics/FakeDiagnosticSources.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +24,17 @@ namespace {
 
 const QString reportsPath = QStringLiteral("/v1/reports");
 
-class StoreDiagnosticReportsTest : public testing_support::AccountTest {
+class StoreDiagnosticReportsTest : public testing_support::AccountTest, protected testing_support::FakeDiagnosticSources {
 protected:
     StoreDiagnosticReportsTest()
     {
         bench.makeStore();
         reports.emplace(StoreDiagnosticReports::Parts{
             readiness, store(), sync,
-            {&classic, &analyzer, capabilities, translation, &system, &settings, [] { return true; }},
+            sources(),
             bench.desktop, bench.clock});
     }
 
-    testing_support::FakeClassicService classic;
-    testing_support::FakeAnalyzerService analyzer;
-    std::shared_ptr<testing_support::FakeTranslationService> translation =
-        std::make_shared<testing_support::FakeTranslationService>();
-    testing_support::FakeSystemProbe system;
-    core::MemorySettings settings;
-    platform::Capabilities capabilities;
     Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, &settings};
     CloudSync sync{settings, bench.clock};
     std::optional<StoreDiagnosticReports> reports;
