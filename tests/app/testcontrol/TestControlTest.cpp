@@ -126,6 +126,15 @@ TEST_F(TestControlTest, TypedReturnAndTabActAsTheirKeys)
     EXPECT_EQ(fieldText("nextField"), "ef");
 }
 
+TEST_F(TestControlTest, TypingWithNothingFocusedFailsInsteadOfDroppingTheText)
+{
+    view.rootObject()->findChild<QQuickItem *>(QStringLiteral("field"))->setFocus(false);
+    ASSERT_EQ(view.activeFocusItem(), view.contentItem());
+    EXPECT_FALSE(type(QStringLiteral("lost")).value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(fieldText("field"), "");
+    EXPECT_EQ(fieldText("nextField"), "");
+}
+
 TEST_F(TestControlTest, RefusesWhatItCannotDo)
 {
     for (const auto &request :

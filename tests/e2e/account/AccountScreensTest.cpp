@@ -82,7 +82,10 @@ protected:
     {
         EXPECT_TRUE(app->click(QStringLiteral("accountButton")));
         EXPECT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("emailField")); }));
+        EXPECT_TRUE(waitForKeyboard(QStringLiteral("accountSheet")));
         EXPECT_TRUE(app->click(QStringLiteral("emailField")));
+        EXPECT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->read(QStringLiteral("emailField"), QStringLiteral("activeFocus")).toBool(); }));
         // Capitals too: the address is sent trimmed and in lower case.
         EXPECT_TRUE(app->type(QStringLiteral("Ana.Tester@Example.org")));
         EXPECT_TRUE(AppUnderTest::waitUntil([&] { return isEnabled(QStringLiteral("emailMeACode")); }))
@@ -101,6 +104,12 @@ protected:
     }
 
     QList<QPair<QString, QJsonValue>> backedUp(const QString &userId) { return service.meetings().meetings(userId); }
+
+    // Waits until the window manager has made the sheet the active window, the one that gets the keys.
+    bool waitForKeyboard(const QString &sheet)
+    {
+        return AppUnderTest::waitUntil([&] { return app->read(sheet, QStringLiteral("active")).toBool(); });
+    }
 
     // The syncs that have ended well, as the application's log tells.
     int syncsDone() const
@@ -156,8 +165,10 @@ TEST_F(AccountScreensTest, SignsInWithAnEmailCodeBacksUpCopiesTheReportAndSignsO
         report = clipboard();
         return report.startsWith(QStringLiteral("Orvinta diagnostics\nApp: "));
     })) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("\nAccount: signedIn=true sync=idle\n"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("\n\nLog:\n"))) << report.toStdString();
+    for (const QString line :
+         {QStringLiteral("\nSettings: source="), QStringLiteral("\nAccount: signedIn=true sync=idle\n"),
+          QStringLiteral("\nPrevious run: ended normally\n"), QStringLiteral("\n\nLog:\n")})
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << " in:\n" << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("[sync]"))) << "the backup's log lines: " << report.toStdString();
     EXPECT_FALSE(report.contains(address, Qt::CaseInsensitive));
     EXPECT_FALSE(report.contains(spokenLine));
@@ -196,6 +207,7 @@ TEST_F(AccountScreensTest, AMeetingDeletedInTheHistoryIsDeletedOnTheService)
         return app->isShown(QStringLiteral("meetingList"))
             && app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt() == 1 && syncsDone() == 2;
     })) << syncsDone() << " syncs";
+    ASSERT_TRUE(waitForKeyboard(QStringLiteral("historySheet")));
     ASSERT_TRUE(app->key(QStringLiteral("Down")));
     ASSERT_TRUE(app->key(QStringLiteral("Delete")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("emptyState")); }));
@@ -225,7 +237,8 @@ TEST_F(AccountScreensTest, ARequiredUpdateReplacesTheMainScreenUntilACheckClears
     // "Check Again" while the service still requires the update: the screen stays.
     const auto checks = [&] { return service.count(QStringLiteral("GET"), QStringLiteral("/v1/app/version")); };
     ASSERT_TRUE(app->click(QStringLiteral("checkAgainButton")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return checks() == 2 && isEnabled(QStringLiteral("checkAgainButton")); }));
+    ASSERT_TRUE(
+        AppUnderTest::waitUntil([&] { return checks() == 2 && isEnabled(QStringLiteral("checkAgainButton")); }));
     EXPECT_TRUE(app->isShown(QStringLiteral("requiredUpdateView")));
 
     // Once the minimum is lowered, "Check Again" brings the main screen back (with the optional update's banner).
