@@ -105,7 +105,7 @@ TEST_F(TestControlTest, TypesTextIntoTheFocusedItemAsAKeyboardWould)
 {
     // What a user pastes by hand, capitals, letters beyond ASCII and one beyond the 16-bit range: each arrives
     // as its own key and text, and the field shows the text unchanged.
-    for (const QString text : {QStringLiteral("123-456"), QStringLiteral("Ana@Example.org"),
+    for (const QString &text : {QStringLiteral("123-456"), QStringLiteral("Ana@Example.org"),
                                QStringLiteral("naïve façade €5"), QString::fromUtf8("note \xF0\x9F\x8E\xB5")}) {
         view.rootObject()->findChild<QObject *>(QStringLiteral("field"))->setProperty("text", QString());
         const auto reply = type(text);

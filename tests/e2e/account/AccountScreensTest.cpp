@@ -86,8 +86,8 @@ protected:
         EXPECT_TRUE(app->click(QStringLiteral("emailField")));
         EXPECT_TRUE(AppUnderTest::waitUntil(
             [&] { return app->read(QStringLiteral("emailField"), QStringLiteral("activeFocus")).toBool(); }));
-        // Capitals too: the address is sent trimmed and in lower case.
-        EXPECT_TRUE(app->type(QStringLiteral("Ana.Tester@Example.org")));
+        // With capitals and blanks around it: the form sends the address trimmed and in lower case.
+        EXPECT_TRUE(app->type(QStringLiteral(" Ana.Tester@Example.org ")));
         EXPECT_TRUE(AppUnderTest::waitUntil([&] { return isEnabled(QStringLiteral("emailMeACode")); }))
             << text(QStringLiteral("emailField")).toStdString();
         EXPECT_TRUE(app->click(QStringLiteral("emailMeACode")));
@@ -165,7 +165,7 @@ TEST_F(AccountScreensTest, SignsInWithAnEmailCodeBacksUpCopiesTheReportAndSignsO
         report = clipboard();
         return report.startsWith(QStringLiteral("Orvinta diagnostics\nApp: "));
     })) << report.toStdString();
-    for (const QString line :
+    for (const QString &line :
          {QStringLiteral("\nSettings: source="), QStringLiteral("\nAccount: signedIn=true sync=idle\n"),
           QStringLiteral("\nPrevious run: ended normally\n"), QStringLiteral("\n\nLog:\n")})
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << " in:\n" << report.toStdString();
