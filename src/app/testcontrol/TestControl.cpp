@@ -216,7 +216,8 @@ QJsonObject TestControl::type(const QString &text)
     if (!focus || focus == window->contentItem())
         return failure(QStringLiteral("no item has the keyboard focus"));
     const QString receiver = focus->objectName();
-    // The window is held weakly: a key may close it (Return in a sheet, say), and the rest then goes nowhere.
+    // The window is held weakly: a key may remove it (Return that ends a screen, say); the rest of the text is
+    // then not typed, and the answer says so.
     const QPointer<QQuickWindow> target(window);
     for (const char32_t character : text.toUcs4()) {
         if (!target)
