@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -72,6 +73,26 @@ QQuickWindow *keyWindow()
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+// The key a keyboard reports for one character, the text it carries and the modifiers held for it: Return and Tab
+// for a line feed and a tab; otherwise the character's upper-case form (Qt's key codes of printable characters),
+// with Shift for an upper-case letter.
+struct Keystroke {
+    Qt::Key key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+};
+
+Keystroke keystrokeFor(char32_t character)
+{
+    if (character == U'\n')
+        return {Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier};
+    if (character == U'\t')
+        return {Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier};
+    const char32_t upper = QChar::toUpper(character);
+    const bool shifted = upper == character && QChar::toLower(character) != character;
+    return {Qt::Key(upper), QString::fromUcs4(&character, 1), shifted ? Qt::ShiftModifier : Qt::NoModifier};
 }
 
 } // namespace
@@ -148,6 +169,9 @@ QJsonObject TestControl::handle(const QJsonObject &request)
         return {{QStringLiteral("ok"), true}};
     }
 
+    if (command == QLatin1String("type"))
+        return type(request.value(QStringLiteral("text")).toString());
+
     const QString name = request.value(QStringLiteral("object")).toString();
     QObject *object = findObject(name);
     if (!object)
@@ -181,6 +205,27 @@ QJsonObject TestControl::handle(const QJsonObject &request)
         return {{QStringLiteral("ok"), true}};
     }
     return failure(QStringLiteral("unknown command ") + command);
+}
+
+QJsonObject TestControl::type(const QString &text)
+{
+    QQuickWindow *window = keyWindow();
+    if (text.isEmpty() || !window)
+        return failure(QStringLiteral("no text or no window for it"));
+    QQuickItem *focus = window->activeFocusItem();
+    if (!focus || focus == window->contentItem())
+        return failure(QStringLiteral("no item has the keyboard focus"));
+    const QString receiver = focus->objectName();
+    // The window is held weakly: a key may remove it (Return that ends a screen, say); the rest of the text is
+    // then not typed, and the answer says so.
+    const QPointer<QQuickWindow> target(window);
+    for (const char32_t character : text.toUcs4()) {
+        if (!target)
+            return failure(QStringLiteral("the window closed while typing"));
+        const Keystroke stroke = keystrokeFor(character);
+        QTest::sendKeyEvent(QTest::Click, target.data(), stroke.key, stroke.text, stroke.modifiers);
+    }
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("object"), receiver}};
 }
 
 } // namespace testcontrol

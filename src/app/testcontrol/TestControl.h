@@ -22,6 +22,11 @@ namespace testcontrol {
 //   {"command": "click", "object": "<objectName>"}
 //       → a left click at the object's centre, delivered to its window as a mouse press and release
 //   {"command": "key",   "sequence": "Ctrl+Return"}   → the key press and release, to the active window
+//   {"command": "type",  "text": "123-456"}
+//       → {"ok": true, "object": "<objectName of the item that has the keyboard focus>"}; each character of the
+//         text as the key press and release a keyboard sends for it (the key and the text it carries), to the
+//         item with the keyboard focus in the active window, as typing would; "\n" is Return and "\t" is Tab.
+//         Fails when no item there has the focus.
 //
 // Failures answer {"ok": false, "error": "..."}. Objects are looked up by objectName in every window of the
 // application, visible ones first. Everything runs on the main thread, between other events.
@@ -41,6 +46,8 @@ public:
     QJsonObject handle(const QJsonObject &request);
 
 private:
+    // The "type" command.
+    QJsonObject type(const QString &text);
     void accept();
     void readFrom(QLocalSocket *socket);
 

@@ -15,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-// A window with a button, a hidden button, a text and a shortcut.
+// A window with a button, a hidden button, a text, a shortcut and two text fields (the first one focused).
 class TestControlTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,6 +32,8 @@ Item {
     Button { objectName: "hiddenButton"; visible: false; onClicked: root.clicks += 100 }
     Text { objectName: "label"; y: 60; text: "hello" }
     Shortcut { sequence: "Ctrl+Return"; onActivated: root.clicks += 10 }
+    TextField { objectName: "field"; x: 100; y: 10; width: 90; focus: true; onAccepted: root.clicks += 1000 }
+    TextField { objectName: "nextField"; x: 100; y: 50; width: 90 }
 })").toUtf8().toPercentEncoding()));
         ASSERT_EQ(view.status(), QQuickView::Ready);
         view.setObjectName(QStringLiteral("main"));
@@ -41,6 +43,17 @@ Item {
     }
 
     int clicks() const { return view.rootObject()->property("clicks").toInt(); }
+    QString fieldText(const char *name) const
+    {
+        return view.rootObject()->findChild<QObject *>(QString::fromLatin1(name))->property("text").toString();
+    }
+
+    QJsonObject type(const QString &text)
+    {
+        auto request = command("type");
+        request.insert(QStringLiteral("text"), text);
+        return control.handle(request);
+    }
 
     static QJsonObject command(const char *name, const char *object = nullptr)
     {
@@ -88,9 +101,44 @@ TEST_F(TestControlTest, PressesKeysInTheActiveWindow)
     EXPECT_EQ(clicks(), 10);
 }
 
+TEST_F(TestControlTest, TypesTextIntoTheFocusedItemAsAKeyboardWould)
+{
+    // What a user pastes by hand, capitals, letters beyond ASCII and one beyond the 16-bit range: each arrives
+    // as its own key and text, and the field shows the text unchanged.
+    for (const QString &text : {QStringLiteral("123-456"), QStringLiteral("Ana@Example.org"),
+                               QStringLiteral("naïve façade €5"), QString::fromUtf8("note \xF0\x9F\x8E\xB5")}) {
+        view.rootObject()->findChild<QObject *>(QStringLiteral("field"))->setProperty("text", QString());
+        const auto reply = type(text);
+        ASSERT_TRUE(reply.value(QStringLiteral("ok")).toBool())
+            << text.toStdString() << ": " << reply.value(QStringLiteral("error")).toString().toStdString();
+        EXPECT_EQ(reply.value(QStringLiteral("object")).toString(), "field");
+        EXPECT_EQ(fieldText("field"), text);
+    }
+    EXPECT_EQ(clicks(), 0);
+}
+
+TEST_F(TestControlTest, TypedReturnAndTabActAsTheirKeys)
+{
+    // Return accepts the field; Tab moves the focus, and the rest of the text follows it to the next field.
+    EXPECT_TRUE(type(QStringLiteral("ab\ncd\tef")).value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(clicks(), 1000);
+    EXPECT_EQ(fieldText("field"), "abcd");
+    EXPECT_EQ(fieldText("nextField"), "ef");
+}
+
+TEST_F(TestControlTest, TypingWithNothingFocusedFailsInsteadOfDroppingTheText)
+{
+    view.rootObject()->findChild<QQuickItem *>(QStringLiteral("field"))->setFocus(false);
+    ASSERT_EQ(view.activeFocusItem(), view.contentItem());
+    EXPECT_FALSE(type(QStringLiteral("lost")).value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(fieldText("field"), "");
+    EXPECT_EQ(fieldText("nextField"), "");
+}
+
 TEST_F(TestControlTest, RefusesWhatItCannotDo)
 {
-    for (const auto &request : {command("click", "nobody"), command("jump", "button"), command("key")}) {
+    for (const auto &request :
+         {command("click", "nobody"), command("jump", "button"), command("key"), command("type")}) {
         const auto reply = control.handle(request);
         EXPECT_FALSE(reply.value(QStringLiteral("ok")).toBool());
         EXPECT_FALSE(reply.value(QStringLiteral("error")).toString().isEmpty());

@@ -112,6 +112,13 @@ bool AppUnderTest::key(const QString &sequence)
         .toBool();
 }
 
+bool AppUnderTest::type(const QString &text)
+{
+    return request({{QStringLiteral("command"), QStringLiteral("type")}, {QStringLiteral("text"), text}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
 bool AppUnderTest::isShown(const QString &object)
 {
     const QJsonObject reply = find(object);

@@ -13,8 +13,8 @@
 namespace testing_support {
 
 // The application's test build (the program with the test-only control channel), started as a process of its
-// own and driven through that channel: objects are found by their objectName, read, clicked, and keys pressed.
-// Requests wait for their answer; nothing here sleeps: `waitUntil` runs the event loop while it polls.
+// own and driven through that channel: objects are found by their objectName, read, clicked, keys pressed and
+// text typed. Requests wait for their answer; nothing here sleeps: `waitUntil` runs the event loop while it polls.
 class AppUnderTest {
 public:
     // `program`: the path of the test build; `environment`: the process's environment (the channel's socket path
@@ -36,6 +36,8 @@ public:
     QJsonValue read(const QString &object, const QString &property);
     bool click(const QString &object);
     bool key(const QString &sequence);
+    // Types `text` into the item that has the keyboard focus in the active window, key by key.
+    bool type(const QString &text);
     // Whether the object exists and is shown.
     bool isShown(const QString &object);
 

@@ -239,6 +239,7 @@ Item {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                objectName: "userEmail"
                                 Layout.fillWidth: true
                                 text: model.userEmail
                                 textFormat: Text.PlainText

@@ -6,6 +6,7 @@ import Orvinta
 // Return) and "Check Again", disabled with a small progress indicator while its check runs.
 Rectangle {
     id: view
+    objectName: "requiredUpdateView"
 
     required property RequiredUpdateModel model
 
