@@ -32,6 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en")));
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en")));
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("audioSourceMenu"), entry));
+        EXPECT_TRUE(app->read(entry, QStringLiteral("checked")).toBool()) << entry.toStdString();
         ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
     }
 
@@ -117,6 +118,7 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
 {
     launch();
     ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    EXPECT_EQ(text(QStringLiteral("audioSource.system")), "Computer Audio");
 
     ASSERT_NO_FATAL_FAILURE(startMeeting());
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
@@ -161,6 +163,7 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
 // A meeting on each of the other audio sources: what is played where that source listens becomes stored lines.
 struct SourceCase {
     const char *entry;    // the audio-source menu's entry
+    const char *title;    // what the entry reads
     QString sink;         // where the speech is played
     const char *channels; // how many channels the meeting runs, as its log line says
 };
@@ -176,6 +179,7 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
 {
     launch();
     ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(GetParam().entry)));
+    EXPECT_EQ(text(QString::fromLatin1(GetParam().entry)), GetParam().title);
     ASSERT_NO_FATAL_FAILURE(startMeeting());
     ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, firstSentence));
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
@@ -198,8 +202,10 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioSources, MeetingOnSourceTest,
-                         ::testing::Values(SourceCase{"audioSource.microphone", microphone, "1"},
-                                           SourceCase{"audioSource.both", computerSound, "1"}),
+                         ::testing::Values(SourceCase{"audioSource.microphone", "Microphone", microphone, "1"},
+                                           // With English on both sides the user answers in the meeting's own
+                                           // language: one channel, on the computer's sound.
+                                           SourceCase{"audioSource.both", "Both, Two-Way", computerSound, "1"}),
                          [](const auto &info) { return QString::fromLatin1(info.param.entry).section('.', 1).toStdString(); });
 
 TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtTheNextLaunch)
@@ -209,8 +215,10 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     ASSERT_NO_FATAL_FAILURE(startMeeting());
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
 
-    // Killed while the next sentence is being heard.
+    // Killed while the next sentence is being heard: its line has come (it may be final already).
+    const int heard = transcriptLines();
     pulse.play(computerSound, pulse.speechFile(secondSentence));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > heard; }, patience));
     const QStringList shownFinal = finalLines();
     ASSERT_GE(shownFinal.size(), 1);
     kill();
