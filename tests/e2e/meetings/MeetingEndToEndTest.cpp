@@ -63,7 +63,8 @@ protected:
         ASSERT_EQ(text(QStringLiteral("primaryButton")), "Stop");
         ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
         ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
-        EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner"))) << text(QStringLiteral("errorMessage")).toStdString();
+        EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner")))
+            << text(QStringLiteral("errorMessage")).toStdString();
     }
 
     // Opens the history sheet and waits until it lists `count` meetings.
@@ -82,9 +83,13 @@ protected:
     {
         if (!app->click(QStringLiteral("meetingRow.0")))
             return -1;
-        if (!AppUnderTest::waitUntil([&] {
-                return app->isShown(QStringLiteral("transcript")) && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
-            }, patience))
+        const bool shown = AppUnderTest::waitUntil(
+            [&] {
+                return app->isShown(QStringLiteral("transcript"))
+                    && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+            },
+            patience);
+        if (!shown)
             return -1;
         return app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
     }
@@ -141,7 +146,8 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     QString copied;
     ASSERT_TRUE(AppUnderTest::waitUntil([&] {
         copied = clipboard();
-        return std::all_of(shownFinal.begin(), shownFinal.end(), [&](const QString &line) { return copied.contains(line); });
+        return std::all_of(shownFinal.begin(), shownFinal.end(),
+                           [&](const QString &line) { return copied.contains(line); });
     }, patience)) << "clipboard: " << copied.toStdString();
     EXPECT_EQ(app->quit(), 0);
 
@@ -162,10 +168,9 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
 
 // A meeting on each of the other audio sources: what is played where that source listens becomes stored lines.
 struct SourceCase {
-    const char *entry;    // the audio-source menu's entry
-    const char *title;    // what the entry reads
-    QString sink;         // where the speech is played
-    const char *channels; // how many channels the meeting runs, as its log line says
+    const char *entry; // the audio-source menu's entry
+    const char *title; // what the entry reads
+    QString sink;      // where the speech is played
 };
 
 void PrintTo(const SourceCase &source, std::ostream *out)
@@ -186,8 +191,10 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     const int shown = transcriptLines();
     EXPECT_EQ(app->quit(), 0);
 
+    // Each runs one channel: with English on both sides the user answers in the meeting's own language, so a
+    // two-way meeting has no reverse channel and listens to the computer's sound alone.
     const QString running = lastRunningLine();
-    EXPECT_TRUE(running.endsWith(QStringLiteral(", channels=") + GetParam().channels)) << running.toStdString();
+    EXPECT_TRUE(running.endsWith(QStringLiteral(", channels=1"))) << running.toStdString();
 
     auto store = ModelContext::open(storePath());
     const auto meetings = store->fetch(MeetingQuery::all());
@@ -202,11 +209,11 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioSources, MeetingOnSourceTest,
-                         ::testing::Values(SourceCase{"audioSource.microphone", "Microphone", microphone, "1"},
-                                           // With English on both sides the user answers in the meeting's own
-                                           // language: one channel, on the computer's sound.
-                                           SourceCase{"audioSource.both", "Both, Two-Way", computerSound, "1"}),
-                         [](const auto &info) { return QString::fromLatin1(info.param.entry).section('.', 1).toStdString(); });
+                         ::testing::Values(SourceCase{"audioSource.microphone", "Microphone", microphone},
+                                           SourceCase{"audioSource.both", "Both, Two-Way", computerSound}),
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param.entry).section('.', 1).toStdString();
+                         });
 
 TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtTheNextLaunch)
 {
@@ -254,7 +261,8 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
     const QStringList stored = originals(meeting);
     for (const QString &line : shownFinal)
-        EXPECT_TRUE(stored.contains(line)) << line.toStdString() << " is not among " << stored.join(" | ").toStdString();
+        EXPECT_TRUE(stored.contains(line)) << line.toStdString() << " is not among "
+                                           << stored.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace
