@@ -58,16 +58,21 @@ platform::audio::AudioFormat PulseAudioControl::sourceFormat(const QString &sour
 
 QString PulseAudioControl::speechFile()
 {
-    if (m_speech.isEmpty()) {
-        const QString path = m_dir.filePath(QStringLiteral("speech.wav"));
-        bool ok = false;
-        run({QStringLiteral("espeak-ng"), QStringLiteral("-w"), path,
-             QStringLiteral("Good morning everyone, shall we begin the meeting with the quarterly numbers?")},
-            &ok);
-        if (ok)
-            m_speech = path;
-    }
-    return m_speech;
+    return speechFile(QStringLiteral("Good morning everyone, shall we begin the meeting with the quarterly numbers?"));
+}
+
+QString PulseAudioControl::speechFile(const QString &sentence)
+{
+    if (const auto made = m_speech.constFind(sentence); made != m_speech.constEnd())
+        return *made;
+    // The sentence goes to espeak-ng as one argument, never through a shell.
+    const QString path = m_dir.filePath(QStringLiteral("speech-%1.wav").arg(m_speech.size()));
+    bool ok = false;
+    run({QStringLiteral("espeak-ng"), QStringLiteral("-w"), path, sentence}, &ok);
+    if (!ok)
+        return {};
+    m_speech.insert(sentence, path);
+    return path;
 }
 
 QProcess *PulseAudioControl::play(const QString &sink, const QString &file)

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioFormat.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ public:
 
     // A WAV of synthetic speech, made once.
     QString speechFile();
+    // A WAV of `sentence` spoken by the speech synthesizer, made once per sentence; empty when that fails.
+    QString speechFile(const QString &sentence);
     // Starts playing `file` into `sink`; the process ends when the file has been played.
     QProcess *play(const QString &sink, const QString &file);
     // Every playback started here has ended.
@@ -39,7 +42,7 @@ private:
     QString run(const QStringList &arguments, bool *ok = nullptr);
 
     QTemporaryDir m_dir;
-    QString m_speech;
+    QHash<QString, QString> m_speech; // sentence → its WAV
     std::vector<std::unique_ptr<QProcess>> m_playbacks;
     QString m_microphoneArguments; // while unloaded
 };

@@ -1,5 +1,7 @@
 #include "support/testcontrol/RealAppTest.h"
 
+#include <QFile>
+
 #include <csignal>
 
 namespace testing_support {
@@ -53,6 +55,18 @@ int RealAppTest::transcriptLines()
     return app->read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt();
 }
 
+QStringList RealAppTest::finalLines()
+{
+    QStringList texts;
+    const int count = transcriptLines();
+    for (int row = 0; row < count; ++row) {
+        const QString name = QStringLiteral("transcriptRow.%1").arg(row);
+        if (app->read(name, QStringLiteral("isFinal")).toBool())
+            texts << app->read(name, QStringLiteral("original")).toString();
+    }
+    return texts;
+}
+
 void RealAppTest::choose(const QString &menu, const QString &entry)
 {
     ASSERT_TRUE(app->click(menu)) << menu.toStdString();
@@ -75,6 +89,14 @@ QString RealAppTest::clipboard()
     if (!xclip.waitForFinished(10000) || xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
         return {};
     return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+QStringList RealAppTest::logLines() const
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 QString RealAppTest::dataPath(const QString &relative) const

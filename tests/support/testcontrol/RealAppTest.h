@@ -4,6 +4,7 @@
 #include "support/testcontrol/AppUnderTest.h"
 
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ protected:
     bool isEnabled(const QString &object);
     // The number of lines in the translate screen's transcript.
     int transcriptLines();
+    // The texts of the transcript's final lines, in order.
+    QStringList finalLines();
     // Opens a menu and chooses one of its entries.
     void choose(const QString &menu, const QString &entry);
     // Waits until the primary button reads `title` and is enabled.
@@ -46,6 +49,8 @@ protected:
     QString dataPath(const QString &relative) const;
     QString logPath() const { return dataPath(QStringLiteral("Orvinta/Logs/orvinta.log")); }
     QString storePath() const { return dataPath(QStringLiteral("Orvinta/meetings.sqlite")); }
+    // The log's lines as the file holds them now (none when there is no file yet).
+    QStringList logLines() const;
 
     QTemporaryDir home;
     PulseAudioControl pulse;

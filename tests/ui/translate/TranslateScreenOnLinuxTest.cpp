@@ -44,13 +44,15 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
     EXPECT_EQ(text(QStringLiteral("readyTitle")), "Ready When You Are");
 
-    // Start while the computer plays speech.
+    // The computer plays speech once the meeting runs (the button reads "Stop"): what is played before its capture
+    // runs is lost. "Listening…" shows from the click on, while the meeting starts.
     const QString speech = pulse.speechFile();
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
-    pulse.play(QStringLiteral("virt"), speech);
     ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
-    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("listeningText")); }, patience));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("listeningText")); }, patience));
     EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Stop"))) << errors().toStdString();
+    pulse.play(QStringLiteral("virt"), speech);
 
     // Lines come, the time runs and the meter moves.
     std::set<QString> times;

@@ -131,6 +131,7 @@ Item {
             readonly property bool chosen: selection.selectedIndexes.length >= 0
                                            && selection.isSelected(page.model.meetings.index(index, 0))
 
+            objectName: "meetingRow." + index
             width: ListView.view.width
             implicitHeight: row.implicitHeight + 12
             color: chosen ? Theme.withAlpha(Theme.accent, 0.22)

@@ -23,9 +23,13 @@ Menu {
             required property var modelData
             // The menu goes before its entries when the view is taken down.
             objectName: menu ? menu.objectPrefix + "." + modelData.value : ""
+            readonly property bool isCurrent: menu ? modelData.value === menu.current : false
             text: modelData.title
             checkable: true
-            checked: menu ? modelData.value === menu.current : false
+            checked: isCurrent
+            // A click flips the check mark by itself, which would take it off the current entry when that is the
+            // one clicked: the mark shows the current choice again.
+            onToggled: checked = Qt.binding(() => entry.isCurrent)
             onTriggered: menu.chosen(modelData.value)
 
             contentItem: Row {

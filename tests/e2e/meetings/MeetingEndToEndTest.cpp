@@ -1,0 +1,268 @@
+// Meetings in the real application from start to finish: the test build runs on the X server, the sound server and
+// the speech engine of scripts/services with fresh folders of its own; speech synthesized by espeak-ng is played
+// into the sound server while a meeting listens, and what the user sees (the transcript, the history, the
+// clipboard) is compared with what the store holds. Recognition of synthetic speech is imprecise, so the checks
+// count lines and compare them with the store, never with the words spoken.
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/MeetingQuery.h"
+#include "engine/model/ModelContext.h"
+#include "support/testcontrol/RealAppTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+using namespace testing_support;
+
+namespace {
+
+const QString computerSound = QStringLiteral("virt");
+const QString microphone = QStringLiteral("micsink"); // heard by the default source "virtmic"
+const QString firstSentence = QStringLiteral("The weather is sunny today and we are going to the park.");
+const QString secondSentence = QStringLiteral("Please send me the report before the meeting on Friday.");
+
+class MeetingEndToEndTest : public RealAppTest {
+protected:
+    // Chooses English on both sides and the audio source `entry` ("audioSource.<value>"), and waits until a meeting
+    // can start.
+    void prepare(const QString &entry)
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en")));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en")));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("audioSourceMenu"), entry));
+        EXPECT_TRUE(app->read(entry, QStringLiteral("checked")).toBool()) << entry.toStdString();
+        ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    }
+
+    // Starts a meeting and waits until its capture runs: audio played before would be partly lost. "Listening…"
+    // shows already while the meeting starts; the button reads "Stop" once it runs.
+    void startMeeting()
+    {
+        ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+        ASSERT_TRUE(waitForPrimary(QStringLiteral("Stop"))) << errors().toStdString();
+        EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");
+    }
+
+    // Plays `sentence` into `sink` and waits until it has been played and has become at least one more final line.
+    void speak(const QString &sink, const QString &sentence)
+    {
+        const QString speech = pulse.speechFile(sentence);
+        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
+        const auto before = finalLines().size();
+        pulse.play(sink, speech);
+        ASSERT_TRUE(AppUnderTest::waitUntil(
+            [&] { return pulse.playbacksFinished() && finalLines().size() > before; }, patience))
+            << "final lines " << finalLines().size() << " (before " << before << ")";
+    }
+
+    // Stops the meeting and waits until it has ended.
+    void stopMeeting()
+    {
+        ASSERT_EQ(text(QStringLiteral("primaryButton")), "Stop");
+        ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+        ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+        EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner")))
+            << text(QStringLiteral("errorMessage")).toStdString();
+    }
+
+    // Opens the history sheet and waits until it lists `count` meetings.
+    void openHistory(int count)
+    {
+        ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            return app->isShown(QStringLiteral("meetingList"))
+                && app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt() == count;
+        }, patience)) << "listed " << app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt();
+    }
+
+    // Opens the history's first meeting, waits until its page has come in (the sheet takes no clicks while the
+    // page slides in) and returns the number of lines the page shows.
+    int openFirstMeeting()
+    {
+        if (!app->click(QStringLiteral("meetingRow.0")))
+            return -1;
+        const bool shown = AppUnderTest::waitUntil(
+            [&] {
+                return app->isShown(QStringLiteral("transcript"))
+                    && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+            },
+            patience);
+        if (!shown)
+            return -1;
+        return app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
+    }
+
+    // The log line of the last meeting's start that says how many channels it runs ("... channels=N"); empty
+    // when there is none.
+    QString lastRunningLine() const
+    {
+        const QStringList lines = logLines();
+        QString running;
+        for (const QString &line : lines) {
+            if (line.contains(QStringLiteral(" [meeting] start requested: ")))
+                running.clear();
+            else if (line.contains(QStringLiteral(" [meeting] running after ")))
+                running = line;
+        }
+        return running;
+    }
+};
+
+// The texts of a stored meeting's lines, in transcript order.
+QStringList originals(const Meeting &meeting)
+{
+    QStringList texts;
+    for (const auto &line : meeting.sortedLines())
+        texts << line->original();
+    return texts;
+}
+
+TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCopied)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    EXPECT_EQ(text(QStringLiteral("audioSource.system")), "Computer Audio");
+
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, secondSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const QStringList shownFinal = finalLines();
+    const int shown = transcriptLines();
+    ASSERT_GE(shownFinal.size(), 2);
+
+    // The new meeting heads the history; its page shows every line the meeting ended with.
+    ASSERT_NO_FATAL_FAILURE(openHistory(1));
+    const qint64 listedId = app->read(QStringLiteral("meetingRow.0"), QStringLiteral("meetingId")).toInteger();
+    const int detailLines = openFirstMeeting();
+    EXPECT_EQ(detailLines, shown);
+
+    // Copy Transcript puts the meeting's text on the clipboard.
+    ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("copyTranscript")); }));
+    ASSERT_TRUE(app->click(QStringLiteral("copyTranscript")));
+    QString copied;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        copied = clipboard();
+        return std::all_of(shownFinal.begin(), shownFinal.end(),
+                           [&](const QString &line) { return copied.contains(line); });
+    }, patience)) << "clipboard: " << copied.toStdString();
+    EXPECT_EQ(app->quit(), 0);
+
+    auto store = ModelContext::open(storePath());
+    const auto meetings = store->fetch(MeetingQuery::all());
+    ASSERT_EQ(meetings.size(), 1u);
+    const Meeting &meeting = *meetings[0];
+    EXPECT_TRUE(meeting.isFinished());
+    EXPECT_EQ(meeting.sourceCode(), "en");
+    EXPECT_EQ(meeting.targetCode(), "en");
+    EXPECT_GT(meeting.duration(), 0);
+    EXPECT_EQ(meetings[0]->persistentID(), listedId);
+    EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
+    for (const QString &line : shownFinal)
+        EXPECT_TRUE(originals(meeting).contains(line)) << line.toStdString();
+    EXPECT_EQ(copied, meeting.transcriptText());
+}
+
+// A meeting on each of the other audio sources: what is played where that source listens becomes stored lines.
+struct SourceCase {
+    const char *entry; // the audio-source menu's entry
+    const char *title; // what the entry reads
+    QString sink;      // where the speech is played
+};
+
+void PrintTo(const SourceCase &source, std::ostream *out)
+{
+    *out << source.entry << " played into " << source.sink.toStdString();
+}
+
+class MeetingOnSourceTest : public MeetingEndToEndTest, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(GetParam().entry)));
+    EXPECT_EQ(text(QString::fromLatin1(GetParam().entry)), GetParam().title);
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, firstSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const int shown = transcriptLines();
+    EXPECT_EQ(app->quit(), 0);
+
+    // Each runs one channel: with English on both sides the user answers in the meeting's own language, so a
+    // two-way meeting has no reverse channel and listens to the computer's sound alone.
+    const QString running = lastRunningLine();
+    EXPECT_TRUE(running.endsWith(QStringLiteral(", channels=1"))) << running.toStdString();
+
+    auto store = ModelContext::open(storePath());
+    const auto meetings = store->fetch(MeetingQuery::all());
+    ASSERT_EQ(meetings.size(), 1u);
+    EXPECT_TRUE(meetings[0]->isFinished());
+    const auto lines = meetings[0]->sortedLines();
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_EQ(static_cast<int>(lines.size()), shown);
+    // With one language a two-way meeting has no reverse channel: no line is the user's own.
+    for (const auto &line : lines)
+        EXPECT_FALSE(line->isMine()) << line->original().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioSources, MeetingOnSourceTest,
+                         ::testing::Values(SourceCase{"audioSource.microphone", "Microphone", microphone},
+                                           SourceCase{"audioSource.both", "Both, Two-Way", computerSound}),
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param.entry).section('.', 1).toStdString();
+                         });
+
+TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtTheNextLaunch)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+
+    // Killed while the next sentence is being heard: its line has come (it may be final already).
+    const int heard = transcriptLines();
+    pulse.play(computerSound, pulse.speechFile(secondSentence));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > heard; }, patience));
+    const QStringList shownFinal = finalLines();
+    ASSERT_GE(shownFinal.size(), 1);
+    kill();
+
+    launch();
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    // The closed meeting is listed (the history lists finished meetings only) with its lines.
+    ASSERT_NO_FATAL_FAILURE(openHistory(1));
+    const int detailLines = openFirstMeeting();
+    EXPECT_GE(detailLines, shownFinal.size());
+
+    // The second launch says that the first one did not end normally; the first one said nothing of the kind.
+    const QString warning = QStringLiteral(" WARN [app] the previous run ended unexpectedly");
+    QStringList launches;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        launches.clear();
+        const QStringList lines = logLines();
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            if (lines[at].contains(QStringLiteral(" [app] launched ")))
+                launches << (at + 1 < lines.size() ? lines[at + 1] : QString());
+        }
+        return launches.size() == 2 && launches[1].contains(warning);
+    }, patience)) << logLines().join('\n').toStdString();
+    EXPECT_FALSE(launches[0].contains(warning));
+    EXPECT_EQ(app->quit(), 0);
+
+    auto store = ModelContext::open(storePath());
+    const auto meetings = store->fetch(MeetingQuery::all());
+    ASSERT_EQ(meetings.size(), 1u);
+    const Meeting &meeting = *meetings[0];
+    EXPECT_TRUE(meeting.isFinished());
+    EXPECT_GE(meeting.duration(), 1);
+    EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
+    const QStringList stored = originals(meeting);
+    for (const QString &line : shownFinal)
+        EXPECT_TRUE(stored.contains(line)) << line.toStdString() << " is not among "
+                                           << stored.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
