@@ -1,15 +1,18 @@
 // The delay from the end of a spoken word to its partial line on screen, in the real application (its test
 // build) on the X server and sound server of scripts/services: an English meeting on the computer's sound, into
-// whose sink ("virt") a word spoken by espeak-ng is played, trial after trial.
+// whose sink ("virt") a sentence spoken by espeak-ng is played, trial after trial, after one untimed warm-up.
+// The sentence opens with a word and a pause ("Hello. Good morning everyone."); the word is that first word.
 //
 // Each trial reads CLOCK_MONOTONIC just before paplay starts; the word ends at that time plus the offset of the
-// WAV's last loud sample. The transcript's row count is polled through the control channel until a row is added:
-// that poll's end is the time the partial line was seen, so the figure is late by up to one poll (the poll's round
-// trip is measured and printed). The baseline is the floor of the same path in the same trial: a probe records the
-// same monitor the application records, through the application's own capture code, and stamps the arrival of the
-// buffer that holds the word's last loud sample. The difference is what recognition and the screen add.
+// WAV's last loud sample before the first pause. The transcript's row count is polled through the control channel
+// until a row is added: that poll's end is when the partial line was seen, so the figure is late by up to one poll
+// (the poll's round trip is measured and printed). The baseline is the floor of the same path in the same trial: a
+// probe records the monitor the application records, through the application's own capture code, and stamps the
+// arrival of the buffer that holds the word's last loud sample: nothing that listens can know the word has ended
+// before then. The difference is what recognition and the screen add. Also printed: word end to the line's final
+// form (the recognizer ends a line on a pause, so this includes the pause it waits for).
 //
-//   bench_word_latency [--trials N (10)] [--word TEXT ("Hello")]
+//   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")]
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
 #include "support/EventLoop.h"
@@ -23,10 +26,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using testing_support::AppUnderTest;
 
@@ -34,13 +40,14 @@ namespace {
 
 constexpr std::chrono::seconds patience{60};
 
-// Stamps, on the capture's thread, the arrival of the first and the last buffer louder than a threshold.
+// Keeps, from the capture's thread, each buffer's arrival time, frame count and loudest sample.
 class LoudnessProbe {
 public:
-    explicit LoudnessProbe(float threshold)
-        : m_threshold(threshold)
-    {
-    }
+    struct Arrival {
+        double at; // CLOCK_MONOTONIC ms
+        int frames;
+        float loudest;
+    };
 
     AudioCapture::BufferCallback callback()
     {
@@ -51,27 +58,50 @@ public:
             float loudest = 0;
             for (int i = 0; i < buffer->frameLength(); ++i)
                 loudest = std::max(loudest, std::abs(samples[i]));
-            if (loudest <= m_threshold)
-                return;
             const double now = monotonicMilliseconds();
-            double unset = 0;
-            m_first.compare_exchange_strong(unset, now);
-            m_last.store(now);
+            std::lock_guard lock(m_mutex);
+            m_arrivals.push_back({now, buffer->frameLength(), loudest});
         };
     }
 
-    void reset()
+    std::vector<Arrival> take()
     {
-        m_first.store(0);
-        m_last.store(0);
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_arrivals, {});
     }
-    double first() const { return m_first.load(); }
-    double last() const { return m_last.load(); }
 
 private:
-    float m_threshold;
-    std::atomic<double> m_first{0};
-    std::atomic<double> m_last{0};
+    std::mutex m_mutex;
+    std::vector<Arrival> m_arrivals;
+};
+
+// When the sound began and when its first stretch ended, as they reached the recorder: the arrival of the first
+// loud buffer, and of the last loud one before `gap` seconds of quiet buffers (16 kHz).
+struct HeardSound {
+    double onset = 0;
+    double firstStretchEnd = 0;
+    double bufferMilliseconds = 0;
+
+    static std::optional<HeardSound> of(const std::vector<LoudnessProbe::Arrival> &arrivals, float threshold,
+                                        double gap)
+    {
+        HeardSound heard;
+        long quietFrames = 0;
+        for (const auto &arrival : arrivals) {
+            heard.bufferMilliseconds = std::max(heard.bufferMilliseconds, arrival.frames / 16.0);
+            if (arrival.loudest > threshold) {
+                if (heard.onset == 0)
+                    heard.onset = arrival.at;
+                heard.firstStretchEnd = arrival.at;
+                quietFrames = 0;
+            } else if (heard.onset != 0 && (quietFrames += arrival.frames) >= gap * 16000) {
+                return heard;
+            }
+        }
+        if (heard.onset == 0)
+            return std::nullopt;
+        return heard;
+    }
 };
 
 int rows(AppUnderTest &app)
@@ -79,9 +109,83 @@ int rows(AppUnderTest &app)
     return app.read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt();
 }
 
-bool isFinal(AppUnderTest &app, int row)
+bool lastRowIsFinal(AppUnderTest &app)
 {
-    return app.read(QStringLiteral("transcriptRow.%1").arg(row), QStringLiteral("isFinal")).toBool();
+    const int count = rows(app);
+    return count == 0
+        || app.read(QStringLiteral("transcriptRow.%1").arg(count - 1), QStringLiteral("isFinal")).toBool();
+}
+
+struct Trial {
+    double partialLine = 0;  // word end to the new row seen
+    double finalLine = 0;    // word end to the last row seen final
+    double wordArrival = 0;  // word end to the arrival of its last loud buffer at the probe
+    double onsetArrival = 0; // sound start to the arrival of the first loud buffer
+    double pollTrip = 0;     // one poll's round trip through the control channel
+    double bufferMilliseconds = 0;
+    int polls = 0;
+    bool firstSeenFinal = false;
+    QString text;
+};
+
+struct Word {
+    QString wav;
+    double soundStart; // ms from the file's start
+    double wordEnd;
+    float threshold; // a loud sample's magnitude
+};
+
+std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioControl &pulse, LoudnessProbe &probe,
+                              const Word &word)
+{
+    // A trial starts with every line final, so the word makes a new row.
+    if (!AppUnderTest::waitUntil([&] { return lastRowIsFinal(app); }, patience))
+        return std::nullopt;
+    const int before = rows(app);
+    probe.take();
+    const double played = monotonicMilliseconds();
+    pulse.play(QStringLiteral("virt"), word.wav);
+    const double wordEnd = played + word.wordEnd;
+
+    Trial trial;
+    double seen = 0;
+    const double pollingFrom = monotonicMilliseconds();
+    if (!AppUnderTest::waitUntil(
+            [&] {
+                ++trial.polls;
+                if (rows(app) <= before)
+                    return false;
+                seen = monotonicMilliseconds();
+                return true;
+            },
+            patience))
+        return std::nullopt;
+    trial.pollTrip = (seen - pollingFrom) / trial.polls;
+    trial.partialLine = seen - wordEnd;
+    trial.firstSeenFinal =
+        app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("isFinal")).toBool();
+
+    // The trial ends when the sentence has been played and its lines are final.
+    double finalSeen = 0;
+    if (!AppUnderTest::waitUntil(
+            [&] {
+                if (!lastRowIsFinal(app))
+                    return false;
+                finalSeen = monotonicMilliseconds();
+                return true;
+            },
+            patience)
+        || !AppUnderTest::waitUntil([&] { return pulse.playbacksFinished(); }, patience))
+        return std::nullopt;
+    trial.finalLine = finalSeen - wordEnd;
+    const auto heard = HeardSound::of(probe.take(), word.threshold, 0.15);
+    if (!heard)
+        return std::nullopt;
+    trial.wordArrival = heard->firstStretchEnd - wordEnd;
+    trial.onsetArrival = heard->onset - (played + word.soundStart);
+    trial.bufferMilliseconds = heard->bufferMilliseconds;
+    trial.text = app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("original")).toString();
+    return trial;
 }
 
 int fail(const char *what, AppUnderTest *app = nullptr)
@@ -97,10 +201,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("trials"), QStringLiteral("Words played (default 10)."), QStringLiteral("N"),
+    parser.addOption({QStringLiteral("trials"), QStringLiteral("Timed plays (default 10)."), QStringLiteral("N"),
                       QStringLiteral("10")});
-    parser.addOption({QStringLiteral("word"), QStringLiteral("What espeak-ng says (default Hello)."),
-                      QStringLiteral("TEXT"), QStringLiteral("Hello")});
+    parser.addOption({QStringLiteral("text"), QStringLiteral("What espeak-ng says; its first word is timed."),
+                      QStringLiteral("TEXT"), QStringLiteral("Hello. Good morning everyone.")});
     parser.process(application);
     const int trials = parser.value(QStringLiteral("trials")).toInt();
 
@@ -108,18 +212,18 @@ int main(int argc, char *argv[])
     if (trials < 1 || !pulse.isReachable() || qEnvironmentVariableIsEmpty("DISPLAY"))
         return fail("needs --trials of at least 1, and the sound server and X server of scripts/services");
 
-    // The word, as a WAV whose sound's end is known to the sample.
+    // The sentence, as a WAV whose first word's end is known to the sample.
     QTemporaryDir files;
-    const auto word = testing_support::SpokenAudio::make(parser.value(QStringLiteral("word")), 48000);
-    const QString wav = files.filePath(QStringLiteral("word.wav"));
-    word.writeWav(wav);
-    const double soundStart = word.soundStart() * 1000;
-    const double soundEnd = word.soundEnd() * 1000;
-    std::printf("word \"%s\": sound from %.1f ms to %.1f ms of %.1f ms\n",
-                qPrintable(parser.value(QStringLiteral("word"))), soundStart, soundEnd, word.duration() * 1000);
+    const auto speech = testing_support::SpokenAudio::make(parser.value(QStringLiteral("text")), 48000);
+    const Word word{files.filePath(QStringLiteral("speech.wav")), speech.soundStart() * 1000,
+                    speech.firstPause() * 1000, 0.05f * speech.peak()};
+    speech.writeWav(word.wav);
+    std::printf("text \"%s\": sound from %.1f ms, first word ends at %.1f ms, sound ends at %.1f ms of %.1f ms\n",
+                qPrintable(parser.value(QStringLiteral("text"))), word.soundStart, word.wordEnd,
+                speech.soundEnd() * 1000, speech.duration() * 1000);
 
     // The probe records what the application records: the default output's monitor, 16 kHz mono.
-    LoudnessProbe probe(0.05f * word.peak());
+    LoudnessProbe probe;
     SystemAudioCapture probeCapture;
     testing_support::await(probeCapture.start(probe.callback()));
 
@@ -141,55 +245,25 @@ int main(int argc, char *argv[])
         || !AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("listeningText")); }, patience))
         return fail("the meeting did not start", &app);
 
-    std::vector<double> lineDelays, finalDelays, arrivalFloors, onsetFloors, pollTrips;
-    for (int trial = 1; trial <= trials; ++trial) {
-        const int before = rows(app);
-        probe.reset();
-        const double played = monotonicMilliseconds();
-        pulse.play(QStringLiteral("virt"), wav);
-        const double wordEnd = played + soundEnd;
-
-        int polls = 0;
-        double seen = 0;
-        const double pollingFrom = monotonicMilliseconds();
-        if (!AppUnderTest::waitUntil(
-                [&] {
-                    ++polls;
-                    if (rows(app) <= before)
-                        return false;
-                    seen = monotonicMilliseconds();
-                    return true;
-                },
-                patience))
-            return fail("no line for the word", &app);
-        const double pollTrip = (seen - pollingFrom) / polls;
-        const bool firstSeenFinal = isFinal(app, before);
-
-        // The trial ends when the word has been played and its line is final.
-        double finalSeen = 0;
-        if (!AppUnderTest::waitUntil(
-                [&] {
-                    if (!isFinal(app, rows(app) - 1))
-                        return false;
-                    finalSeen = monotonicMilliseconds();
-                    return true;
-                },
-                patience)
-            || !AppUnderTest::waitUntil([&] { return pulse.playbacksFinished(); }, patience))
-            return fail("the word's line did not become final", &app);
-        if (probe.last() == 0)
-            return fail("the probe heard nothing: is the default sink virt?");
-
-        lineDelays.push_back(seen - wordEnd);
-        finalDelays.push_back(finalSeen - wordEnd);
-        arrivalFloors.push_back(probe.last() - wordEnd);
-        onsetFloors.push_back(probe.first() - (played + soundStart));
-        pollTrips.push_back(pollTrip);
-        std::printf("trial %d partial_line_ms=%.1f final_line_ms=%.1f audio_arrival_ms=%.1f onset_arrival_ms=%.1f "
-                    "poll_ms=%.2f polls=%d first_seen_final=%s text=\"%s\"\n",
-                    trial, lineDelays.back(), finalDelays.back(), arrivalFloors.back(), onsetFloors.back(), pollTrip,
-                    polls, firstSeenFinal ? "yes" : "no",
-                    qPrintable(app.read(QStringLiteral("transcriptRow.%1").arg(rows(app) - 1), QStringLiteral("original")).toString()));
+    // The first play wakes the idle sink and the recognizer: not timed.
+    if (!runTrial(app, pulse, probe, word))
+        return fail("no final line for the warm-up play", &app);
+    std::vector<double> partialLines, finalLines, wordArrivals, onsetArrivals, pollTrips;
+    for (int number = 1; number <= trials; ++number) {
+        const auto trial = runTrial(app, pulse, probe, word);
+        if (!trial)
+            return fail("no final line for the sentence, or the probe heard nothing (is the default sink virt?)",
+                        &app);
+        partialLines.push_back(trial->partialLine);
+        finalLines.push_back(trial->finalLine);
+        wordArrivals.push_back(trial->wordArrival);
+        onsetArrivals.push_back(trial->onsetArrival);
+        pollTrips.push_back(trial->pollTrip);
+        std::printf("trial %d partial_line_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
+                    "probe_buffer_ms=%.1f poll_ms=%.2f polls=%d first_seen_final=%s text=\"%s\"\n",
+                    number, trial->partialLine, trial->finalLine, trial->wordArrival, trial->onsetArrival,
+                    trial->bufferMilliseconds, trial->pollTrip, trial->polls, trial->firstSeenFinal ? "yes" : "no",
+                    qPrintable(trial->text));
         std::fflush(stdout);
     }
 
@@ -198,10 +272,10 @@ int main(int argc, char *argv[])
     app.quit();
     testing_support::await(probeCapture.stop());
 
-    std::printf("result word_end_to_partial_line %s\n", SampleSummary::of(lineDelays).describe("ms").c_str());
-    std::printf("result word_end_to_final_line %s\n", SampleSummary::of(finalDelays).describe("ms").c_str());
-    std::printf("result baseline_word_end_to_capture %s\n", SampleSummary::of(arrivalFloors).describe("ms").c_str());
-    std::printf("result baseline_onset_to_capture %s\n", SampleSummary::of(onsetFloors).describe("ms").c_str());
+    std::printf("result word_end_to_partial_line %s\n", SampleSummary::of(partialLines).describe("ms").c_str());
+    std::printf("result word_end_to_final_line %s\n", SampleSummary::of(finalLines).describe("ms").c_str());
+    std::printf("result baseline_word_end_to_capture %s\n", SampleSummary::of(wordArrivals).describe("ms").c_str());
+    std::printf("result baseline_onset_to_capture %s\n", SampleSummary::of(onsetArrivals).describe("ms").c_str());
     std::printf("result poll_round_trip %s\n", SampleSummary::of(pollTrips).describe("ms").c_str());
     return 0;
 }

@@ -67,6 +67,23 @@ double SpokenAudio::soundEnd(float fraction) const
     return static_cast<double>(m_samples.rend() - last) / m_rate;
 }
 
+double SpokenAudio::firstPause(double gap, float fraction) const
+{
+    const float threshold = fraction * peak();
+    const auto gapSamples = static_cast<std::size_t>(std::lround(gap * m_rate));
+    std::size_t lastLoud = 0;
+    bool heard = false;
+    for (std::size_t i = 0; i < m_samples.size(); ++i) {
+        if (std::abs(m_samples[i]) <= threshold)
+            continue;
+        if (heard && i - lastLoud >= gapSamples)
+            return static_cast<double>(lastLoud + 1) / m_rate;
+        heard = true;
+        lastLoud = i;
+    }
+    return soundEnd(fraction);
+}
+
 void SpokenAudio::writeWav(const QString &path) const
 {
     QByteArray data;

@@ -20,6 +20,9 @@ public:
     // `fraction` of the loudest one (espeak-ng leaves a little silence at either end).
     double soundStart(float fraction = 0.05f) const;
     double soundEnd(float fraction = 0.05f) const;
+    // Where the first stretch of sound ends that is followed by at least `gap` seconds without a sample louder than
+    // `fraction` of the loudest one (the pause after a first word, "Hello. …"); soundEnd() when there is none.
+    double firstPause(double gap = 0.15, float fraction = 0.05f) const;
     // The loudest sample's magnitude, 0...1.
     float peak() const;
 
