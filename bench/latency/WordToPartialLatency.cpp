@@ -76,7 +76,7 @@ private:
 };
 
 // When the sound began and when its first stretch ended, as they reached the recorder: the arrival of the first
-// loud buffer, and of the last loud one before `gap` seconds of quiet buffers (16 kHz).
+// loud buffer, and of the last loud one before `gap` seconds of quiet buffers.
 struct HeardSound {
     double onset = 0;
     double firstStretchEnd = 0;
@@ -85,16 +85,17 @@ struct HeardSound {
     static std::optional<HeardSound> of(const std::vector<LoudnessProbe::Arrival> &arrivals, float threshold,
                                         double gap)
     {
+        const double rate = SystemAudioCapture::captureFormat().sampleRate;
         HeardSound heard;
         long quietFrames = 0;
         for (const auto &arrival : arrivals) {
-            heard.bufferMilliseconds = std::max(heard.bufferMilliseconds, arrival.frames / 16.0);
+            heard.bufferMilliseconds = std::max(heard.bufferMilliseconds, arrival.frames * 1000 / rate);
             if (arrival.loudest > threshold) {
                 if (heard.onset == 0)
                     heard.onset = arrival.at;
                 heard.firstStretchEnd = arrival.at;
                 quietFrames = 0;
-            } else if (heard.onset != 0 && (quietFrames += arrival.frames) >= gap * 16000) {
+            } else if (heard.onset != 0 && (quietFrames += arrival.frames) >= gap * rate) {
                 return heard;
             }
         }
