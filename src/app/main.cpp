@@ -1,3 +1,4 @@
+#include "app/firstframe/FirstFrameMark.h"
 #include "core/AppPaths.h"
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/PlatformChoice.h"
@@ -5,6 +6,7 @@
 #include "ui/i18n/Translations.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -19,6 +21,9 @@ int main(int argc, char *argv[])
     ui::preferX11Platform();
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
+    // The installed desktop entry and icon (src/app/desktop) are named after the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvinta"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvinta"), QIcon(QStringLiteral(":/icons/orvinta.svg"))));
     ui::installTranslations(application);
 #ifdef ORVINTA_TEST_CONTROL
     testcontrol::TestControl testControl;
@@ -29,7 +34,9 @@ int main(int argc, char *argv[])
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     OrvintaApp app(OrvintaApp::standardParts(engine));
-    if (!app.showMainWindow(engine))
+    QQuickWindow *window = app.showMainWindow(engine);
+    if (!window)
         return 1;
+    firstframe::markFirstFrame(window);
     return QGuiApplication::exec();
 }

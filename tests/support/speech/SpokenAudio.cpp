@@ -45,6 +45,64 @@ SpokenAudio SpokenAudio::make(const QString &text, double sampleRate)
     return audio;
 }
 
+float SpokenAudio::peak() const
+{
+    float loudest = 0;
+    for (float sample : m_samples)
+        loudest = std::max(loudest, std::abs(sample));
+    return loudest;
+}
+
+double SpokenAudio::soundStart(float fraction) const
+{
+    const float threshold = fraction * peak();
+    const auto first = std::find_if(m_samples.begin(), m_samples.end(), [&](float s) { return std::abs(s) > threshold; });
+    return static_cast<double>(first - m_samples.begin()) / m_rate;
+}
+
+double SpokenAudio::soundEnd(float fraction) const
+{
+    const float threshold = fraction * peak();
+    const auto last = std::find_if(m_samples.rbegin(), m_samples.rend(), [&](float s) { return std::abs(s) > threshold; });
+    return static_cast<double>(m_samples.rend() - last) / m_rate;
+}
+
+double SpokenAudio::firstPause(double gap, float fraction) const
+{
+    const float threshold = fraction * peak();
+    const auto gapSamples = static_cast<std::size_t>(std::lround(gap * m_rate));
+    std::size_t lastLoud = 0;
+    bool heard = false;
+    for (std::size_t i = 0; i < m_samples.size(); ++i) {
+        if (std::abs(m_samples[i]) <= threshold)
+            continue;
+        if (heard && i - lastLoud >= gapSamples)
+            return static_cast<double>(lastLoud + 1) / m_rate;
+        heard = true;
+        lastLoud = i;
+    }
+    return soundEnd(fraction);
+}
+
+void SpokenAudio::writeWav(const QString &path) const
+{
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(m_samples.size() * 2));
+    for (float sample : m_samples) {
+        const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        data.append(reinterpret_cast<const char *>(&value), 2);
+    }
+    const auto le32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const auto le16 = [](std::uint16_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    const auto rate = static_cast<std::uint32_t>(m_rate);
+    QByteArray wav = "RIFF" + le32(36 + static_cast<std::uint32_t>(data.size())) + "WAVEfmt " + le32(16) + le16(1)
+        + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(static_cast<std::uint32_t>(data.size()))
+        + data;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+        throw std::runtime_error("the WAV file could not be written");
+}
+
 std::vector<platform::audio::AudioBufferPtr> SpokenAudio::buffers(platform::audio::AudioFormat format, int frames,
                                                                   double trailingSilence) const
 {

@@ -16,6 +16,18 @@ public:
 
     double sampleRate() const { return m_rate; }
     double duration() const { return m_samples.size() / m_rate; }
+    // Where the sound begins and ends, in seconds from the start: the first and the last sample louder than
+    // `fraction` of the loudest one (espeak-ng leaves a little silence at either end).
+    double soundStart(float fraction = 0.05f) const;
+    double soundEnd(float fraction = 0.05f) const;
+    // Where the first stretch of sound ends that is followed by at least `gap` seconds without a sample louder than
+    // `fraction` of the loudest one (the pause after a first word, "Hello. …"); soundEnd() when there is none.
+    double firstPause(double gap = 0.15, float fraction = 0.05f) const;
+    // The loudest sample's magnitude, 0...1.
+    float peak() const;
+
+    // Writes the audio as a 16-bit mono WAV file (for paplay); throws std::runtime_error when it cannot.
+    void writeWav(const QString &path) const;
 
     // The audio in `format`'s sample type and channel count (every channel the same) cut into buffers of
     // `frames` frames, followed by `trailingSilence` seconds of silence.

@@ -125,6 +125,24 @@ bool AppUnderTest::isShown(const QString &object)
     return reply.value(QStringLiteral("ok")).toBool() && reply.value(QStringLiteral("visible")).toBool();
 }
 
+bool AppUnderTest::choose(const QString &menu, const QString &entry)
+{
+    return click(menu) && waitUntil([&] { return isShown(entry); }) && click(entry)
+        && waitUntil([&] { return !isShown(entry); });
+}
+
+QProcessEnvironment AppUnderTest::environmentIn(const QString &home)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    return environment;
+}
+
 bool AppUnderTest::waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)
 {
     return QTest::qWaitFor(condition, static_cast<int>(limit.count()));

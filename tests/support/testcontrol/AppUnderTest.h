@@ -40,6 +40,11 @@ public:
     bool type(const QString &text);
     // Whether the object exists and is shown.
     bool isShown(const QString &object);
+    // Opens a menu, clicks one of its entries and waits until the menu has closed; false when a step failed.
+    bool choose(const QString &menu, const QString &entry);
+
+    // The environment of a launch in English on the X server with settings, data and cache folders under `home`.
+    static QProcessEnvironment environmentIn(const QString &home);
 
     // Looks at `condition` again and again, running the event loop in between, until it holds or `limit` of
     // real time has passed (the program under test runs on its own time). Returns whether it held.

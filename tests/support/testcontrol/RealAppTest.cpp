@@ -20,13 +20,7 @@ void RealAppTest::TearDown()
 
 void RealAppTest::launch(const QProcessEnvironment &extra)
 {
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    auto environment = AppUnderTest::environmentIn(home.path());
     environment.insert(extra);
     app = std::make_unique<AppUnderTest>(QStringLiteral(ORVINTA_TEST_APP), environment);
     ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
@@ -69,10 +63,7 @@ QStringList RealAppTest::finalLines()
 
 void RealAppTest::choose(const QString &menu, const QString &entry)
 {
-    ASSERT_TRUE(app->click(menu)) << menu.toStdString();
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(entry); })) << entry.toStdString();
-    ASSERT_TRUE(app->click(entry)) << entry.toStdString();
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(entry); })) << entry.toStdString();
+    ASSERT_TRUE(app->choose(menu, entry)) << menu.toStdString() << " → " << entry.toStdString();
 }
 
 bool RealAppTest::waitForPrimary(const QString &title)

@@ -1,0 +1,282 @@
+// The delay from the end of a spoken word to its partial line on screen, in the real application (its test
+// build) on the X server and sound server of scripts/services: an English meeting on the computer's sound, into
+// whose sink ("virt") a sentence spoken by espeak-ng is played, trial after trial, after one untimed warm-up.
+// The sentence opens with a word and a pause ("Hello. Good morning everyone."); the word is that first word.
+//
+// Each trial reads CLOCK_MONOTONIC just before paplay starts; the word ends at that time plus the offset of the
+// WAV's last loud sample before the first pause. The transcript's row count is polled through the control channel
+// until a row is added: that poll's end is when the partial line was seen, so the figure is late by up to one poll
+// (the poll's round trip is measured and printed). The baseline is the floor of the same path in the same trial: a
+// probe records the monitor the application records, through the application's own capture code, and stamps the
+// arrival of the buffer that holds the word's last loud sample: nothing that listens can know the word has ended
+// before then. The difference is what recognition and the screen add. Also printed: word end to the line's final
+// form (the recognizer ends a line on a pause, so this includes the pause it waits for).
+//
+//   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")]
+#include "measure/MonotonicClock.h"
+#include "measure/SampleSummary.h"
+#include "support/EventLoop.h"
+#include "support/audio/PulseAudioControl.h"
+#include "support/speech/SpokenAudio.h"
+#include "support/testcontrol/AppUnderTest.h"
+
+#include "engine/audio/SystemAudioCapture.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using testing_support::AppUnderTest;
+
+namespace {
+
+constexpr std::chrono::seconds patience{60};
+
+// Keeps, from the capture's thread, each buffer's arrival time, frame count and loudest sample.
+class LoudnessProbe {
+public:
+    struct Arrival {
+        double at; // CLOCK_MONOTONIC ms
+        int frames;
+        float loudest;
+    };
+
+    AudioCapture::BufferCallback callback()
+    {
+        return [this](const platform::audio::AudioBufferPtr &buffer) {
+            if (!buffer)
+                return;
+            const float *samples = buffer->floatChannelData(0);
+            float loudest = 0;
+            for (int i = 0; i < buffer->frameLength(); ++i)
+                loudest = std::max(loudest, std::abs(samples[i]));
+            const double now = monotonicMilliseconds();
+            std::lock_guard lock(m_mutex);
+            m_arrivals.push_back({now, buffer->frameLength(), loudest});
+        };
+    }
+
+    std::vector<Arrival> take()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_arrivals, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Arrival> m_arrivals;
+};
+
+// When the sound began and when its first stretch ended, as they reached the recorder: the arrival of the first
+// loud buffer, and of the last loud one before `gap` seconds of quiet buffers.
+struct HeardSound {
+    double onset = 0;
+    double firstStretchEnd = 0;
+    double bufferMilliseconds = 0;
+
+    static std::optional<HeardSound> of(const std::vector<LoudnessProbe::Arrival> &arrivals, float threshold,
+                                        double gap)
+    {
+        const double rate = SystemAudioCapture::captureFormat().sampleRate;
+        HeardSound heard;
+        long quietFrames = 0;
+        for (const auto &arrival : arrivals) {
+            heard.bufferMilliseconds = std::max(heard.bufferMilliseconds, arrival.frames * 1000 / rate);
+            if (arrival.loudest > threshold) {
+                if (heard.onset == 0)
+                    heard.onset = arrival.at;
+                heard.firstStretchEnd = arrival.at;
+                quietFrames = 0;
+            } else if (heard.onset != 0 && (quietFrames += arrival.frames) >= gap * rate) {
+                return heard;
+            }
+        }
+        if (heard.onset == 0)
+            return std::nullopt;
+        return heard;
+    }
+};
+
+int rows(AppUnderTest &app)
+{
+    return app.read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt();
+}
+
+bool lastRowIsFinal(AppUnderTest &app)
+{
+    const int count = rows(app);
+    return count == 0
+        || app.read(QStringLiteral("transcriptRow.%1").arg(count - 1), QStringLiteral("isFinal")).toBool();
+}
+
+struct Trial {
+    double partialLine = 0;  // word end to the new row seen
+    double finalLine = 0;    // word end to the last row seen final
+    double wordArrival = 0;  // word end to the arrival of its last loud buffer at the probe
+    double onsetArrival = 0; // sound start to the arrival of the first loud buffer
+    double pollTrip = 0;     // one poll's round trip through the control channel
+    double bufferMilliseconds = 0;
+    int polls = 0;
+    bool firstSeenFinal = false;
+    QString text;
+};
+
+struct Word {
+    QString wav;
+    double soundStart; // ms from the file's start
+    double wordEnd;
+    float threshold; // a loud sample's magnitude
+};
+
+std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioControl &pulse, LoudnessProbe &probe,
+                              const Word &word)
+{
+    // A trial starts with every line final, so the word makes a new row.
+    if (!AppUnderTest::waitUntil([&] { return lastRowIsFinal(app); }, patience))
+        return std::nullopt;
+    const int before = rows(app);
+    probe.take();
+    const double played = monotonicMilliseconds();
+    pulse.play(QStringLiteral("virt"), word.wav);
+    const double wordEnd = played + word.wordEnd;
+
+    Trial trial;
+    double seen = 0;
+    const double pollingFrom = monotonicMilliseconds();
+    if (!AppUnderTest::waitUntil(
+            [&] {
+                ++trial.polls;
+                if (rows(app) <= before)
+                    return false;
+                seen = monotonicMilliseconds();
+                return true;
+            },
+            patience))
+        return std::nullopt;
+    trial.pollTrip = (seen - pollingFrom) / trial.polls;
+    trial.partialLine = seen - wordEnd;
+    trial.firstSeenFinal =
+        app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("isFinal")).toBool();
+
+    // The trial ends when the sentence has been played and its lines are final.
+    double finalSeen = 0;
+    if (!AppUnderTest::waitUntil(
+            [&] {
+                if (!lastRowIsFinal(app))
+                    return false;
+                finalSeen = monotonicMilliseconds();
+                return true;
+            },
+            patience)
+        || !AppUnderTest::waitUntil([&] { return pulse.playbacksFinished(); }, patience))
+        return std::nullopt;
+    trial.finalLine = finalSeen - wordEnd;
+    const auto heard = HeardSound::of(probe.take(), word.threshold, 0.15);
+    if (!heard)
+        return std::nullopt;
+    trial.wordArrival = heard->firstStretchEnd - wordEnd;
+    trial.onsetArrival = heard->onset - (played + word.soundStart);
+    trial.bufferMilliseconds = heard->bufferMilliseconds;
+    trial.text = app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("original")).toString();
+    return trial;
+}
+
+int fail(const char *what, AppUnderTest *app = nullptr)
+{
+    std::fprintf(stderr, "%s\n%s\n", what, app ? qPrintable(app->errorOutput()) : "");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("trials"), QStringLiteral("Timed plays (default 10)."), QStringLiteral("N"),
+                      QStringLiteral("10")});
+    parser.addOption({QStringLiteral("text"), QStringLiteral("What espeak-ng says; its first word is timed."),
+                      QStringLiteral("TEXT"), QStringLiteral("Hello. Good morning everyone.")});
+    parser.process(application);
+    const int trials = parser.value(QStringLiteral("trials")).toInt();
+
+    testing_support::PulseAudioControl pulse;
+    if (trials < 1 || !pulse.isReachable() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return fail("needs --trials of at least 1, and the sound server and X server of scripts/services");
+
+    // The sentence, as a WAV whose first word's end is known to the sample.
+    QTemporaryDir files;
+    const auto speech = testing_support::SpokenAudio::make(parser.value(QStringLiteral("text")), 48000);
+    const Word word{files.filePath(QStringLiteral("speech.wav")), speech.soundStart() * 1000,
+                    speech.firstPause() * 1000, 0.05f * speech.peak()};
+    speech.writeWav(word.wav);
+    std::printf("text \"%s\": sound from %.1f ms, first word ends at %.1f ms, sound ends at %.1f ms of %.1f ms\n",
+                qPrintable(parser.value(QStringLiteral("text"))), word.soundStart, word.wordEnd,
+                speech.soundEnd() * 1000, speech.duration() * 1000);
+
+    // The probe records what the application records: the default output's monitor, 16 kHz mono.
+    LoudnessProbe probe;
+    SystemAudioCapture probeCapture;
+    testing_support::await(probeCapture.start(probe.callback()));
+
+    // An English meeting on the computer's sound.
+    QTemporaryDir home;
+    AppUnderTest app(QStringLiteral(ORVINTA_TEST_APP), AppUnderTest::environmentIn(home.path()));
+    if (!app.start() || !AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("primaryButton")); }))
+        return fail("the application did not start", &app);
+    if (!app.choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en"))
+        || !app.choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"))
+        || !app.choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system")))
+        return fail("the meeting could not be set up", &app);
+    const auto primaryReads = [&](const QString &title) {
+        return app.read(QStringLiteral("primaryButton"), QStringLiteral("text")).toString() == title
+            && app.find(QStringLiteral("primaryButton")).value(QStringLiteral("enabled")).toBool();
+    };
+    if (!AppUnderTest::waitUntil([&] { return primaryReads(QStringLiteral("Start")); }, patience)
+        || !app.click(QStringLiteral("primaryButton"))
+        || !AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("listeningText")); }, patience))
+        return fail("the meeting did not start", &app);
+
+    // The first play wakes the idle sink and the recognizer: not timed.
+    if (!runTrial(app, pulse, probe, word))
+        return fail("no final line for the warm-up play", &app);
+    std::vector<double> partialLines, finalLines, wordArrivals, onsetArrivals, pollTrips;
+    for (int number = 1; number <= trials; ++number) {
+        const auto trial = runTrial(app, pulse, probe, word);
+        if (!trial)
+            return fail("no final line for the sentence, or the probe heard nothing (is the default sink virt?)",
+                        &app);
+        partialLines.push_back(trial->partialLine);
+        finalLines.push_back(trial->finalLine);
+        wordArrivals.push_back(trial->wordArrival);
+        onsetArrivals.push_back(trial->onsetArrival);
+        pollTrips.push_back(trial->pollTrip);
+        std::printf("trial %d partial_line_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
+                    "probe_buffer_ms=%.1f poll_ms=%.2f polls=%d first_seen_final=%s text=\"%s\"\n",
+                    number, trial->partialLine, trial->finalLine, trial->wordArrival, trial->onsetArrival,
+                    trial->bufferMilliseconds, trial->pollTrip, trial->polls, trial->firstSeenFinal ? "yes" : "no",
+                    qPrintable(trial->text));
+        std::fflush(stdout);
+    }
+
+    app.click(QStringLiteral("primaryButton"));
+    AppUnderTest::waitUntil([&] { return primaryReads(QStringLiteral("Start")); }, patience);
+    app.quit();
+    testing_support::await(probeCapture.stop());
+
+    std::printf("result word_end_to_partial_line %s\n", SampleSummary::of(partialLines).describe("ms").c_str());
+    std::printf("result word_end_to_final_line %s\n", SampleSummary::of(finalLines).describe("ms").c_str());
+    std::printf("result baseline_word_end_to_capture %s\n", SampleSummary::of(wordArrivals).describe("ms").c_str());
+    std::printf("result baseline_onset_to_capture %s\n", SampleSummary::of(onsetArrivals).describe("ms").c_str());
+    std::printf("result poll_round_trip %s\n", SampleSummary::of(pollTrips).describe("ms").c_str());
+    return 0;
+}
