@@ -94,6 +94,23 @@ protected:
         return app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
     }
 
+    // The one meeting the store holds after the application has quit, which must be finished; null (with the
+    // failure reported) otherwise. The store stays open in `store`.
+    std::shared_ptr<Meeting> onlyStoredMeeting()
+    {
+        store = ModelContext::open(storePath());
+        if (!store) {
+            ADD_FAILURE() << "the store does not open";
+            return nullptr;
+        }
+        const auto meetings = store->fetch(MeetingQuery::all());
+        EXPECT_EQ(meetings.size(), 1u);
+        if (meetings.size() != 1)
+            return nullptr;
+        EXPECT_TRUE(meetings[0]->isFinished());
+        return meetings[0];
+    }
+
     // The log line of the last meeting's start that says how many channels it runs ("... channels=N"); empty
     // when there is none.
     QString lastRunningLine() const
@@ -108,6 +125,8 @@ protected:
         }
         return running;
     }
+
+    std::unique_ptr<ModelContext> store;
 };
 
 // The texts of a stored meeting's lines, in transcript order.
@@ -151,15 +170,13 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     }, patience)) << "clipboard: " << copied.toStdString();
     EXPECT_EQ(app->quit(), 0);
 
-    auto store = ModelContext::open(storePath());
-    const auto meetings = store->fetch(MeetingQuery::all());
-    ASSERT_EQ(meetings.size(), 1u);
-    const Meeting &meeting = *meetings[0];
-    EXPECT_TRUE(meeting.isFinished());
+    const auto stored = onlyStoredMeeting();
+    ASSERT_TRUE(stored);
+    const Meeting &meeting = *stored;
     EXPECT_EQ(meeting.sourceCode(), "en");
     EXPECT_EQ(meeting.targetCode(), "en");
     EXPECT_GT(meeting.duration(), 0);
-    EXPECT_EQ(meetings[0]->persistentID(), listedId);
+    EXPECT_EQ(meeting.persistentID(), listedId);
     EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
     for (const QString &line : shownFinal)
         EXPECT_TRUE(originals(meeting).contains(line)) << line.toStdString();
@@ -196,11 +213,9 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     const QString running = lastRunningLine();
     EXPECT_TRUE(running.endsWith(QStringLiteral(", channels=1"))) << running.toStdString();
 
-    auto store = ModelContext::open(storePath());
-    const auto meetings = store->fetch(MeetingQuery::all());
-    ASSERT_EQ(meetings.size(), 1u);
-    EXPECT_TRUE(meetings[0]->isFinished());
-    const auto lines = meetings[0]->sortedLines();
+    const auto meeting = onlyStoredMeeting();
+    ASSERT_TRUE(meeting);
+    const auto lines = meeting->sortedLines();
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(static_cast<int>(lines.size()), shown);
     // With one language a two-way meeting has no reverse channel: no line is the user's own.
@@ -252,11 +267,9 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     EXPECT_FALSE(launches[0].contains(warning));
     EXPECT_EQ(app->quit(), 0);
 
-    auto store = ModelContext::open(storePath());
-    const auto meetings = store->fetch(MeetingQuery::all());
-    ASSERT_EQ(meetings.size(), 1u);
-    const Meeting &meeting = *meetings[0];
-    EXPECT_TRUE(meeting.isFinished());
+    const auto closed = onlyStoredMeeting();
+    ASSERT_TRUE(closed);
+    const Meeting &meeting = *closed;
     EXPECT_GE(meeting.duration(), 1);
     EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
     const QStringList stored = originals(meeting);
