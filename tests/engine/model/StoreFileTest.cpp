@@ -49,8 +49,9 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
     struct Case {
         const char *name;
         std::function<void(StoreFileTest &)> spoil;
-        const char *reason;
+        QByteArray reason;
     };
+    const QByteArray supported = QByteArray::number(StoreSchema::migrations().back().version);
     const Case cases[] = {
         {"not a database", [](StoreFileTest &t) { writeFile(t.path(), QByteArray(8192, 'x')); },
          "Error Domain=SQLite Code=26 \"file is not a database\""},
@@ -59,7 +60,7 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
              t.makeStoreWithOneMeeting();
              SqliteDatabase(t.path()).exec("PRAGMA user_version = 99");
          },
-         "newerSchema(found: 99, supported: 1)"},
+         "newerSchema(found: 99, supported: " + supported + ")"},
         {"damaged header",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();
