@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace platform::speech {
@@ -59,6 +60,8 @@ void PocketsphinxEngine::submit(std::shared_ptr<DecodingJob> job)
 
 void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
 {
+    // Named so that tools and benchmarks can tell the recognizer's work from the rest of the process.
+    pthread_setname_np(pthread_self(), "speech-engine");
     std::unique_ptr<PocketsphinxDecoder> decoder;
     for (;;) {
         std::shared_ptr<DecodingJob> job;
