@@ -31,5 +31,9 @@
         <source>Orvinta uses Apple&apos;s on-device models, so meeting audio never leaves this device. These languages need a one-time download.</source>
         <translation>Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time download.</translation>
     </message>
+    <message>
+        <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
+        <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
+    </message>
 </context>
 </TS>
