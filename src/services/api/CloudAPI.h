@@ -57,7 +57,7 @@ inline constexpr int requestTimeoutSeconds = 60;
 // about 450 bytes, so the meeting is about 6.5 MB. A list of 20,000 meetings is about 0.9 MB. A reply announced
 // or received beyond this is dropped unread as "server_error".
 inline constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
-// Replies up to this size are decoded on the main thread (well under a millisecond); larger ones on a worker
+// Replies up to this size are decoded on the main thread (under a millisecond); larger ones on a worker
 // thread, so that decoding never holds up a frame.
 inline constexpr qint64 mainThreadDecodeBytes = 64 * 1024;
 
