@@ -57,6 +57,12 @@ protected:
 
 constexpr qint64 MiB = 1024 * 1024;
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
 } // namespace
 
 TEST_F(HostileRepliesTest, RedirectsAreRefusedAndNothingIsSentOnward)
@@ -111,7 +117,8 @@ TEST_F(HostileRepliesTest, AReplyOverTheLimitFailsCleanlyWithBoundedMemory)
                   CloudError("server_error", 200));
         // The client stops reading at the limit: the body never reaches memory whole, and the server is cut off
         // long before the end of an unencoded one.
-        EXPECT_LT(PeakMemory::peakBytes() - before, 3 * CloudAPI::maxReplyBytes);
+        if (!addressSanitizer) // its quarantine keeps freed memory resident by design
+            EXPECT_LT(PeakMemory::peakBytes() - before, 3 * CloudAPI::maxReplyBytes);
         if (!c.gzip) {
             testing_support::drainEvents();
             EXPECT_FALSE(service.paddedReplyCompleted());
