@@ -63,19 +63,19 @@ QString text(StoreTrouble trouble)
     switch (trouble) {
     case StoreTrouble::keptInMemory:
         return QCoreApplication::translate(
-            "StoreTrouble", "Meetings can't be saved on this computer right now: the meetings file could not be "
+            "Orvinta", "Meetings can't be saved on this computer right now: the meetings file could not be "
                             "opened. This run's meetings are kept only until you quit.");
     case StoreTrouble::readOnly:
         return QCoreApplication::translate(
-            "StoreTrouble", "Meetings can't be saved on this computer right now: the data folder is read-only. "
+            "Orvinta", "Meetings can't be saved on this computer right now: the data folder is read-only. "
                             "Earlier meetings are still shown in History.");
     case StoreTrouble::diskFull:
-        return QCoreApplication::translate("StoreTrouble",
+        return QCoreApplication::translate("Orvinta",
                                            "Meetings can't be saved on this computer right now: the disk is full.");
     case StoreTrouble::writeFailed:
         break;
     }
-    return QCoreApplication::translate("StoreTrouble",
+    return QCoreApplication::translate("Orvinta",
                                        "Meetings can't be saved on this computer right now: the disk could not be written.");
 }
 

@@ -24,7 +24,7 @@ bool isEnvironmental(const std::exception_ptr &error);
 // store, which a later save gets past).
 std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error);
 
-// The user's text for `trouble`, looked up in the context "StoreTrouble".
+// The user's text for `trouble`, looked up in the application's one text context, "Orvinta".
 QString text(StoreTrouble trouble);
 
 // The plain words for the log.
