@@ -47,5 +47,9 @@
         <source>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</source>
         <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
     </message>
+    <message>
+        <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
+        <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
+    </message>
 </context>
 </TS>
