@@ -1,3 +1,4 @@
+#include "app/StandardParts.h"
 #include "app/firstframe/FirstFrameMark.h"
 #include "core/AppPaths.h"
 #include "ui/app/OrvintaApp.h"
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    OrvintaApp app(OrvintaApp::standardParts(engine));
+    OrvintaApp app(app::standardParts(engine));
     QQuickWindow *window = app.showMainWindow(engine);
     if (!window)
         return 1;

@@ -37,7 +37,7 @@ class OrvintaApp : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("the application itself")
 public:
-    // What the application is made of; standardParts() is the running system's, tests pass fakes.
+    // What the application is made of: the running system's (app::standardParts) or, in tests, fakes.
     struct Parts {
         std::shared_ptr<platform::Desktop> desktop;
         std::function<std::unique_ptr<ModelContext>()> openStore;
@@ -49,8 +49,6 @@ public:
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit
     };
-
-    static Parts standardParts(QQmlEngine &engine);
 
     // Writes the launch line and, when the previous run did not quit cleanly, the warning; hooks the clean quit.
     // Makes no store.

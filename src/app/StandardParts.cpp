@@ -1,6 +1,4 @@
-// The running system's parts of the application: the Linux desktop and keyring, the store of meetings in the
-// data folder, and the stores over the system's own services.
-#include "ui/app/OrvintaApp.h"
+#include "app/StandardParts.h"
 
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -15,7 +13,9 @@
 #include "services/update/UpdateChecker.h"
 #include "ui/panel/SubtitlePanelController.h"
 
-OrvintaApp::Parts OrvintaApp::standardParts(QQmlEngine &engine)
+namespace app {
+
+OrvintaApp::Parts standardParts(QQmlEngine &engine)
 {
     auto desktop = std::make_shared<platform::LinuxDesktop>();
     auto secrets = std::make_shared<platform::LibsecretStore>();
@@ -23,7 +23,7 @@ OrvintaApp::Parts OrvintaApp::standardParts(QQmlEngine &engine)
     std::shared_ptr<platform::translation::Service> translation =
         std::make_shared<platform::translation::LinuxService>();
 
-    Parts parts;
+    OrvintaApp::Parts parts;
     parts.desktop = desktop;
     parts.translation = translation;
     parts.diagnostics = Diagnostics::Sources::standard();
@@ -43,3 +43,5 @@ OrvintaApp::Parts OrvintaApp::standardParts(QQmlEngine &engine)
     };
     return parts;
 }
+
+} // namespace app
