@@ -67,7 +67,7 @@ public:
     static constexpr int translationChecks = 20;
     static constexpr core::Duration translationCheckInterval = std::chrono::milliseconds(100);
 
-    explicit MeetingSession(MeetingEnvironment environment = MeetingEnvironment::standard(), QObject *parent = nullptr);
+    explicit MeetingSession(MeetingEnvironment environment, QObject *parent = nullptr);
     ~MeetingSession() override;
 
     Phase phase() const { return m_phase; }

@@ -6,6 +6,11 @@
 
 #include <QCoreApplication>
 
+bool SpeechEnvironment::forcesLegacySpeech() const
+{
+    return settings && settings->boolValue(QStringLiteral("forceLegacySpeech")).value_or(false);
+}
+
 QString LiveTranscriber::TranscriberError::description() const
 {
     return QStringLiteral("%1(\"%2\")")
@@ -28,7 +33,7 @@ LiveTranscriber::~LiveTranscriber() = default;
 
 QCoro::Task<bool> LiveTranscriber::prefersAnalyzer(AppLanguage language, SpeechEnvironment environment)
 {
-    if (core::Settings::standard().boolValue(QStringLiteral("forceLegacySpeech")).value_or(false))
+    if (environment.forcesLegacySpeech())
         co_return false;
     if (!environment.capabilities.speechAnalyzer)
         co_return false;

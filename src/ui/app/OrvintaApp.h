@@ -21,6 +21,7 @@ class SessionSubtitles;
 
 namespace core {
 class Clock;
+class Settings;
 }
 namespace platform {
 class Desktop;
@@ -45,7 +46,9 @@ public:
         // The translation engine the stores share, for the screens that lend its sessions.
         std::shared_ptr<platform::translation::Service> translation;
         core::Clock *clock = nullptr; // null: the system clock
-        // What the diagnostic report reads besides the stores.
+        // The settings of the screens and of the clean-quit mark; required.
+        core::Settings *settings = nullptr;
+        // What the diagnostic report reads besides the stores; its lastRunEndedCleanly also decides the launch warning.
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit
     };
