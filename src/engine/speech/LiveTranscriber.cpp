@@ -51,7 +51,7 @@ QCoro::Task<LiveTranscriber::Stream> LiveTranscriber::start()
         // An analyzer that fails to start is not replaced by the classic recognizer: its error goes on.
         auto analyzer = std::make_shared<AnalyzerTranscriber>(m_language, m_environment);
         if (auto stream = co_await analyzer->start()) {
-            m_modern = std::move(analyzer);
+            m_analyzer = std::move(analyzer);
             co_return *stream;
         }
     }
@@ -82,8 +82,8 @@ void LiveTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
             request->append(buffer);
         return;
     }
-    if (m_environment.capabilities.speechAnalyzer && m_modern)
-        m_modern->append(buffer);
+    if (m_environment.capabilities.speechAnalyzer && m_analyzer)
+        m_analyzer->append(buffer);
 }
 
 QCoro::Task<void> LiveTranscriber::stop()
@@ -92,8 +92,8 @@ QCoro::Task<void> LiveTranscriber::stop()
         co_await legacy->stop();
         m_legacy.reset();
     } else if (m_environment.capabilities.speechAnalyzer) {
-        if (const auto modern = m_modern)
-            co_await modern->stop();
-        m_modern.reset();
+        if (const auto analyzer = m_analyzer)
+            co_await analyzer->stop();
+        m_analyzer.reset();
     }
 }

@@ -67,13 +67,13 @@ public:
     static QCoro::Task<bool> prefersAnalyzer(AppLanguage language, SpeechEnvironment environment);
 
     bool hasLegacy() const { return m_legacy != nullptr; }
-    bool hasModern() const { return m_modern != nullptr; }
+    bool hasAnalyzer() const { return m_analyzer != nullptr; }
 
 private:
     QCoro::Task<Stream> startLegacy();
 
     AppLanguage m_language;
     std::shared_ptr<LegacyTranscriber> m_legacy;
-    std::shared_ptr<AnalyzerTranscriber> m_modern;
+    std::shared_ptr<AnalyzerTranscriber> m_analyzer;
     SpeechEnvironment m_environment;
 };

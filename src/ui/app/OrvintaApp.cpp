@@ -145,7 +145,7 @@ QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
         app->m_parts.desktop->copyText(report);
 }
 
-void OrvintaApp::showLogFileInFinder()
+void OrvintaApp::showLogFileInFileManager()
 {
     m_parts.desktop->revealFile(AppLog::logFileURL());
 }

@@ -72,7 +72,7 @@ public:
 
     // The Help menu: the diagnostic report on the clipboard, and the log file shown in the file manager.
     Q_INVOKABLE void copyDiagnosticLog();
-    Q_INVOKABLE void showLogFileInFinder();
+    Q_INVOKABLE void showLogFileInFileManager();
 
     // The handler of the application's quit: writes "quit" and records the clean end.
     void appWillTerminate();

@@ -37,7 +37,7 @@ Transcript transcribe(bool analyzerSystem, const QString &grammarSource)
     const SpeechEnvironment env{&speech, &speech, &clock, platform::Capabilities{analyzerSystem, true}};
     LiveTranscriber front(AppLanguage::english, env);
     const auto stream = await(front.start());
-    EXPECT_EQ(front.hasModern(), analyzerSystem);
+    EXPECT_EQ(front.hasAnalyzer(), analyzerSystem);
     for (const auto &buffer : spoken.buffers(AudioFormat::float32(22050, 1), 2048, 1.5))
         front.append(buffer);
     Transcript run;
