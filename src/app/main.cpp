@@ -1,3 +1,4 @@
+#include "app/StandardParts.h"
 #include "app/firstframe/FirstFrameMark.h"
 #include "app/instance/RunningCopy.h"
 #include "core/AppPaths.h"
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    OrvintaApp app(OrvintaApp::standardParts(engine));
+    OrvintaApp app(app::standardParts(engine));
     QQuickWindow *window = app.showMainWindow(engine);
     if (!window)
         return 1;

@@ -57,12 +57,6 @@ QString AppLog::logFileURL()
     return folder + QStringLiteral("/orvinta.log");
 }
 
-bool AppLog::lastRunEndedCleanly()
-{
-    static LastRunFlag flag(core::Settings::standard());
-    return flag.read();
-}
-
 AppLog::AppLog(QString filePath, std::shared_ptr<platform::SystemLogSink> sink, std::function<Environment()> environment)
     : m_filePath(std::move(filePath)), m_sink(std::move(sink)), m_environment(std::move(environment))
 {

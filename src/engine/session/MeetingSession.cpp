@@ -97,7 +97,8 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
                                  .arg(source.rawValue(), target.rawValue(), audio.rawValue()));
     const QDateTime requestedAt = m_clock.now();
 
-    assign(m_lines, {}, &MeetingSession::linesChanged);
+    if (assign(m_lines, {}, &MeetingSession::linesChanged))
+        emit linesReset();
     assign(m_indexByID, {}, &MeetingSession::indexByIDChanged);
     assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
     assign(m_translationFailures, 0, &MeetingSession::translationFailuresChanged);
