@@ -21,6 +21,7 @@ class SessionSubtitles;
 
 namespace core {
 class Clock;
+class Settings;
 }
 namespace platform {
 class Desktop;
@@ -37,7 +38,7 @@ class OrvintaApp : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("the application itself")
 public:
-    // What the application is made of; standardParts() is the running system's, tests pass fakes.
+    // What the application is made of: the running system's (app::standardParts) or, in tests, fakes.
     struct Parts {
         std::shared_ptr<platform::Desktop> desktop;
         std::function<std::unique_ptr<ModelContext>()> openStore;
@@ -45,12 +46,12 @@ public:
         // The translation engine the stores share, for the screens that lend its sessions.
         std::shared_ptr<platform::translation::Service> translation;
         core::Clock *clock = nullptr; // null: the system clock
-        // What the diagnostic report reads besides the stores.
+        // The settings of the screens and of the clean-quit mark; required.
+        core::Settings *settings = nullptr;
+        // What the diagnostic report reads besides the stores; its lastRunEndedCleanly also decides the launch warning.
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit
     };
-
-    static Parts standardParts(QQmlEngine &engine);
 
     // Writes the launch line and, when the previous run did not quit cleanly, the warning; hooks the clean quit.
     // Makes no store.
@@ -71,7 +72,7 @@ public:
 
     // The Help menu: the diagnostic report on the clipboard, and the log file shown in the file manager.
     Q_INVOKABLE void copyDiagnosticLog();
-    Q_INVOKABLE void showLogFileInFinder();
+    Q_INVOKABLE void showLogFileInFileManager();
 
     // The handler of the application's quit: writes "quit" and records the clean end.
     void appWillTerminate();

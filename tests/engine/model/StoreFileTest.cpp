@@ -61,6 +61,14 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
              SqliteDatabase(t.path()).exec("PRAGMA user_version = 99");
          },
          "newerSchema(found: 99, supported: " + supported + ")"},
+        {"wrong tables at the current version",
+         [supported](StoreFileTest &t) {
+             const QByteArray sql = "CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER);"
+                                    "CREATE TABLE meeting_line (id INTEGER PRIMARY KEY); PRAGMA user_version = "
+                                    + supported;
+             SqliteDatabase(t.path()).exec(sql.constData());
+         },
+         "missingColumn(meeting.duration)"},
         {"damaged header",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();

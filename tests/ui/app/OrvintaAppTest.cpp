@@ -120,7 +120,7 @@ TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
     for (const QString &line : lines)
         EXPECT_TRUE(bench.desktop->copied.first().contains(line)) << line.toStdString();
 
-    bench.app().showLogFileInFinder();
+    bench.app().showLogFileInFileManager();
     EXPECT_EQ(bench.desktop->revealed, QStringList{AppLog::logFileURL()});
 }
 

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/desktop/FakeDesktop.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ protected:
             line->setMeeting(meeting);
         }
         page = std::make_unique<MeetingDetailModel>(meeting, desktop);
+        tester = std::make_unique<QAbstractItemModelTester>(page.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     QVariant at(int row, MeetingDetailModel::Role role) { return page->data(page->index(row), role); }
@@ -38,6 +40,7 @@ protected:
     testing_support::FakeDesktop desktop;
     std::shared_ptr<Meeting> meeting;
     std::unique_ptr<MeetingDetailModel> page;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     QTemporaryDir folder;
 };
 
