@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -70,7 +71,7 @@ void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
             shared->current.reset();
             shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
             if (shared->stopping)
-                return;
+                break;
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
             shared->current = job;
@@ -89,6 +90,12 @@ void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
         job->reportReady(nullptr);
         decoder->decode(*job);
     }
+    // A decoder takes tens of megabytes in many pieces, which the C library keeps for later use once freed: each
+    // meeting would leave the process larger. Handing the free pages back when the engine ends keeps it flat.
+    decoder.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace platform::speech

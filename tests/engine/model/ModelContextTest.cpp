@@ -244,8 +244,9 @@ TEST_F(ModelContextTest, FirstLineIsTheSortedLinesFirstUnsavedChangesIncluded)
     };
     const std::vector<Case> cases{
         {"none", [](ModelContext &, Meeting &, Meeting &) {}, QStringLiteral("line 1")},
-        {"first line's index raised", [](ModelContext &, Meeting &m, Meeting &) { m.firstLine()->setIndex(9); },
-         QStringLiteral("line 2")},
+        {"first line's text changed",
+         [](ModelContext &, Meeting &m, Meeting &) { m.firstLine()->setOriginal(QStringLiteral("changed")); },
+         QStringLiteral("changed")},
         {"first line deleted", [](ModelContext &c, Meeting &m, Meeting &) { c.remove(m.firstLine()); },
          QStringLiteral("line 2")},
         {"first line moved away",
