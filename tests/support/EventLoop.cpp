@@ -37,8 +37,10 @@ bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit
     while (!done()) {
         if (timer.elapsed() > limit.count())
             return false;
-        QCoreApplication::sendPostedEvents();
         dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Then everything that this brought about, before `done` is looked at again: work that ends a wait often
+        // leaves more behind (a cancellation that resumes a coroutine), which must not outlive the wait.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
