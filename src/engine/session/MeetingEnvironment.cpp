@@ -8,13 +8,13 @@
 MeetingEnvironment MeetingEnvironment::standard()
 {
     MeetingEnvironment environment;
-    environment.makeCapture = [](AudioSource source) -> std::shared_ptr<AudioCapture> {
+    environment.clock = &core::Clock::system();
+    environment.makeCapture = [clock = environment.clock](AudioSource source) -> std::shared_ptr<AudioCapture> {
         if (source == AudioSource::microphone)
-            return std::make_shared<MicrophoneCapture>();
-        return std::make_shared<SystemAudioCapture>();
+            return std::make_shared<MicrophoneCapture>(*clock);
+        return std::make_shared<SystemAudioCapture>(*clock);
     };
     environment.makeTranscriber = [](AppLanguage language) { return std::make_shared<LiveTranscriber>(language); };
     environment.translation = std::make_shared<platform::translation::LinuxService>();
-    environment.clock = &core::Clock::system();
     return environment;
 }

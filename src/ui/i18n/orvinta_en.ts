@@ -47,5 +47,9 @@
         <source>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</source>
         <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
     </message>
+    <message>
+        <source>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</source>
+        <translation>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</translation>
+    </message>
 </context>
 </TS>
