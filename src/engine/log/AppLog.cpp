@@ -3,6 +3,7 @@
 #include "engine/log/LogFile.h"
 
 #include "core/AppPaths.h"
+#include "core/SafeText.h"
 #include "core/Settings.h"
 #include "platform/system/SystemInfo.h"
 
@@ -87,8 +88,12 @@ QString AppLog::levelWord(Level level)
     }
 }
 
-void AppLog::write(Level level, const QString &category, const QString &message)
+void AppLog::write(Level level, const QString &rawCategory, const QString &rawMessage)
 {
+    // One event is one line, whatever the caller passes: a line break in a message must never start what reads
+    // as an entry of its own.
+    const QString category = core::SafeText::oneLine(rawCategory);
+    const QString message = core::SafeText::oneLine(rawMessage);
     std::lock_guard lock(m_mutex);
     const QString time = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QString line = time + ' ' + levelWord(level) + QStringLiteral(" [") + category + QStringLiteral("] ") + message;

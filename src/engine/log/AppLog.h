@@ -52,6 +52,7 @@ public:
     AppLog(QString filePath, std::shared_ptr<platform::SystemLogSink> sink,
            std::function<Environment()> environment = &Environment::current);
 
+    // Writes one line; control characters and line separators in `category` or `message` are escaped.
     void write(Level level, const QString &category, const QString &message);
     QString diagnosticsText(const QStringList &extra = {}) const;
 

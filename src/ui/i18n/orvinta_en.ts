@@ -48,6 +48,10 @@
         <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
     </message>
     <message>
+        <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
+        <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
+    </message>
+    <message>
         <source>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</source>
         <translation>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</translation>
     </message>

@@ -144,6 +144,30 @@ TEST_F(AppLogTest, LineFormatFileAndSystemMirror)
     EXPECT_EQ(mirrored[1].first, platform::SystemLogSink::Type::info);
 }
 
+TEST_F(AppLogTest, EveryEventStaysOneLineWhateverTheCallerPasses)
+{
+    auto log = makeLog();
+    // A message or a category that tries to start lines of its own (line feed, carriage return, the other C0
+    // and C1 controls, the Unicode line and paragraph separators) is written as one line with the breaks escaped.
+    log->write(AppLog::Level::info, QStringLiteral("acc\nount"),
+               QStringLiteral("code x\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in\r\x0b\x1b[2J") +
+                   QChar(0x85) + QChar(0x2028) + QChar(0x2029) + QStringLiteral("\tend"));
+    log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("plain ünïcödé 日本語 stays as it is"));
+
+    const auto fileLines = QString::fromUtf8(readFile()).split('\n');
+    ASSERT_EQ(fileLines.size(), 3) << readFile().toStdString();
+    EXPECT_TRUE(fileLines[0].endsWith(QStringLiteral(
+        " INFO [acc\\nount] code x\\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in\\r\\u000b"
+        "\\u001b[2J\\u0085\\u2028\\u2029\\tend")))
+        << fileLines[0].toStdString();
+    EXPECT_TRUE(fileLines[1].endsWith(QStringLiteral(" INFO [app] plain ünïcödé 日本語 stays as it is")));
+    EXPECT_EQ(log->memoryLines(), fileLines.mid(0, 2));
+    const auto mirrored = m_sink->entries();
+    ASSERT_EQ(mirrored.size(), 2u);
+    EXPECT_FALSE(mirrored[0].second.contains(QChar('\n')) || mirrored[0].second.contains(QChar('\r')));
+    EXPECT_TRUE(mirrored[0].second.startsWith(QStringLiteral("[acc\\nount] code x\\n2099")));
+}
+
 TEST_F(AppLogTest, MemoryRingKeepsTheNewest1500)
 {
     auto log = makeLog();

@@ -212,6 +212,7 @@ Item {
 
                 FormSection {
                     Layout.fillWidth: true
+                    footer: model.sessionNotice
 
                     RowLayout {
                         objectName: "userRow"
