@@ -51,5 +51,9 @@
         <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
         <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
     </message>
+    <message>
+        <source>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</source>
+        <translation>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</translation>
+    </message>
 </context>
 </TS>

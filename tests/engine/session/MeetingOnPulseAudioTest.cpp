@@ -1,6 +1,7 @@
 // Whole meetings on the real parts: the sound server of scripts/services (run through scripts/test), the speech
 // engine and a store file. Two spoken sentences are played into the computer's speakers or the microphone; the
-// meeting must end as a stored, finished meeting whose lines are what was recognized.
+// meeting must end as a stored, finished meeting whose lines are what was recognized. A meeting also outlives a
+// sound server of its own that is killed and started again between the two sentences.
 #include "engine/log/AppLog.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -9,6 +10,7 @@
 #include "engine/session/MeetingSession.h"
 #include "platform/translation/LinuxService.h"
 #include "support/EventLoop.h"
+#include "support/audio/PrivatePulseServer.h"
 #include "support/audio/PulseAudioControl.h"
 #include "support/speech/LogWatch.h"
 #include "support/speech/SystemSpeech.h"
@@ -92,6 +94,53 @@ protected:
         EXPECT_EQ(log.lines(QStringLiteral("speech")).filter(QStringLiteral("INFO first text ")).size(), 1);
     }
 
+    // An English meeting on `audio` with a sound server of its own: the first sentence is played into `sink`, the
+    // server is killed and started again, then the second sentence is played.
+    void runMeetingAcrossARestart(AudioSource audio, const QString &sink, const QString &capture)
+    {
+        PrivatePulseServer server;
+        ASSERT_TRUE(server.start()) << server.log().toStdString();
+        const LogWatch log;
+        auto context = ModelContext::open(dir.filePath(QStringLiteral("meetings.sqlite")));
+        MeetingSession session;
+        await(session.start(AppLanguage::english, AppLanguage::english, audio, context.get()), patience);
+        ASSERT_EQ(session.phase(), MeetingSession::Phase::running);
+        pulse.play(sink, sentences[0]);
+        ASSERT_TRUE(runUntil([&] { return pulse.playbacksFinished() && finalLines(session) > 0; }, patience));
+        const auto heard = session.lines();
+
+        server.kill();
+        ASSERT_TRUE(runUntil([&] { return session.errorMessage() == MeetingSession::captureLostMessage(); }, patience));
+        EXPECT_EQ(session.phase(), MeetingSession::Phase::running);
+        ASSERT_GE(session.lines().size(), heard.size());
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            // A final line keeps its text (its translation may still come in).
+            if (heard[i].isFinal) {
+                EXPECT_EQ(session.lines()[i].id, heard[i].id);
+                EXPECT_EQ(session.lines()[i].original, heard[i].original);
+                EXPECT_TRUE(session.lines()[i].isFinal);
+            }
+        }
+
+        ASSERT_TRUE(server.start()) << server.log().toStdString();
+        ASSERT_TRUE(runUntil([&] { return !session.errorMessage(); }, patience)) << "the capture did not come back";
+        const auto before = finalLines(session);
+        pulse.play(sink, sentences[1]);
+        EXPECT_TRUE(runUntil([&] { return pulse.playbacksFinished() && finalLines(session) > before; }, patience))
+            << "no line after the restart";
+        await(session.stop(), patience);
+
+        const auto meetings = context->fetch(MeetingQuery::all());
+        ASSERT_EQ(meetings.size(), 1u);
+        EXPECT_TRUE(meetings[0]->isFinished());
+        EXPECT_EQ(meetings[0]->sortedLines().size(), static_cast<std::size_t>(session.lines().size()));
+        const auto audioLines = log.lines(QStringLiteral("audio"));
+        ASSERT_EQ(audioLines.size(), 2) << audioLines.join('\n').toStdString();
+        EXPECT_TRUE(audioLines[0].startsWith(QStringLiteral("WARN %1 capture lost: Error Domain=PulseAudio ").arg(capture)))
+            << audioLines[0].toStdString();
+        EXPECT_EQ(audioLines[1], QStringLiteral("WARN %1 capture resumed").arg(capture));
+    }
+
     PulseAudioControl pulse;
     QTemporaryDir dir;
     QStringList sentences;
@@ -107,4 +156,14 @@ TEST_F(MeetingOnPulseAudioTest, AComputerAudioMeetingIsStoredWithTheRecognizedLi
 TEST_F(MeetingOnPulseAudioTest, AMicrophoneMeetingIsStoredWithTheRecognizedLines)
 {
     runMeeting(AudioSource::microphone, QStringLiteral("micsink"));
+}
+
+TEST_F(MeetingOnPulseAudioTest, AComputerAudioMeetingOutlivesARestartOfTheSoundServer)
+{
+    runMeetingAcrossARestart(AudioSource::system, QStringLiteral("virt"), QStringLiteral("system audio"));
+}
+
+TEST_F(MeetingOnPulseAudioTest, AMicrophoneMeetingOutlivesARestartOfTheSoundServer)
+{
+    runMeetingAcrossARestart(AudioSource::microphone, QStringLiteral("micsink"), QStringLiteral("microphone"));
 }

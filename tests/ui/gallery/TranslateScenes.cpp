@@ -1,9 +1,11 @@
 // Scenes of the translate screen: ready, the setup card (also with a row in every state), a running meeting
-// with the user's own, others' and a partial line, the listening view, the error banner and the notice about
-// speech recognized on a server.
+// with the user's own, others' and a partial line, the listening view, the error banner (also with the texts of a
+// meeting whose sound is gone and of a store that cannot keep meetings) and the notice about speech recognized on
+// a server.
 #include "Gallery.h"
 #include "Scenes.h"
 
+#include "engine/model/StoreTrouble.h"
 #include "ui/support/FakeTranslateStores.h"
 
 namespace gallery {
@@ -104,6 +106,16 @@ void addTranslateScenes(Gallery &gallery)
             "Capturing system audio needs permission. Allow Orvinta in System Settings > Privacy & Security > "
             "Screen & System Audio Recording, then start again."));
         render(gallery, QStringLiteral("translate-error-banner"), stores, true);
+
+        // A running meeting whose sound is gone for now, and a store that cannot keep meetings.
+        stores.setPhase(Phase::running);
+        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-312));
+        stores.setErrorMessage(MeetingSession::captureLostMessage());
+        render(gallery, QStringLiteral("translate-capture-lost-banner"), stores);
+        stores.setPhase(Phase::idle);
+        stores.setStartedAt(std::nullopt);
+        stores.setErrorMessage(StoreTroubles::text(StoreTrouble::diskFull));
+        render(gallery, QStringLiteral("translate-store-trouble-banner"), stores);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/i18n/Translations.h"
 
 #include "engine/model/StoreTrouble.h"
+#include "engine/session/MeetingSession.h"
 
 #include "ui/support/QmlTestEngine.h"
 
@@ -97,4 +98,13 @@ TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Meetings can't be saved on this computer right now: ")));
         EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
     }
+}
+
+TEST_F(Translations, theCaptureLossTextIsInTheTableUnderTheOneContext)
+{
+    QTranslator table;
+    ASSERT_TRUE(table.load(QStringLiteral("orvinta_en"), QStringLiteral(":/i18n")));
+    const QString shown = MeetingSession::captureLostMessage();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Orvinta can't hear the meeting right now: ")));
+    EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
 }
