@@ -1,6 +1,6 @@
 // Whole meetings on the real parts: the sound server of scripts/services (run through scripts/test), the speech
-// engine and a store file. Two spoken sentences are played into the computer's speakers or the microphone; the
-// meeting must end as a stored, finished meeting whose lines are what was recognized.
+// engine and a store file. Two sentences spoken by festival are played into the computer's speakers or the
+// microphone; the meeting must end as a stored, finished meeting whose lines are the words that were spoken.
 #include "engine/log/AppLog.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -9,14 +9,12 @@
 #include "engine/session/MeetingSession.h"
 #include "support/EventLoop.h"
 #include "support/audio/PulseAudioControl.h"
+#include "support/session/MeetingSpeaker.h"
 #include "support/speech/LogWatch.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace testing_support;
 
@@ -29,25 +27,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pulse.isReachable()) << "no PulseAudio server: run the tests through scripts/test";
-        const QStringList texts{QStringLiteral("Good morning everyone, thank you for joining the meeting today."),
-                                QStringLiteral("Let us begin with the quarterly numbers and then talk about the plan.")};
-        for (int i = 0; i < texts.size(); ++i) {
-            const QString path = dir.filePath(QStringLiteral("sentence%1.wav").arg(i));
-            QProcess espeak;
-            espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), path, texts[i]});
-            ASSERT_TRUE(espeak.waitForFinished(30000) && espeak.exitCode() == 0) << "espeak-ng failed";
-            sentences.append(path);
-        }
-    }
-
-    static qsizetype finalLines(const MeetingSession &session)
-    {
-        const auto &lines = session.lines();
-        return std::count_if(lines.begin(), lines.end(), [](const MeetingSession::Line &line) { return line.isFinal; });
+        for (const QString &sentence : sentences)
+            ASSERT_FALSE(pulse.speechFile(sentence).isEmpty()) << "festival failed";
     }
 
     // An English meeting on `audio` while each sentence is played into `sink`, the next one once the previous has
-    // become a final line; then Stop.
+    // become final lines; then Stop.
     void runMeeting(AudioSource audio, const QString &sink)
     {
         const LogWatch log;
@@ -56,11 +41,13 @@ protected:
         await(session.start(AppLanguage::english, AppLanguage::english, audio, context.get()), patience);
         ASSERT_EQ(session.phase(), MeetingSession::Phase::running) << session.errorMessage().value_or(QString()).toStdString();
 
+        MeetingSpeaker speaker(session, pulse);
+        std::vector<HeardSentence> heard;
         for (const QString &sentence : sentences) {
-            const auto before = finalLines(session);
-            pulse.play(sink, sentence);
-            EXPECT_TRUE(runUntil([&] { return pulse.playbacksFinished() && finalLines(session) > before; }, patience))
-                << "no final line for " << sentence.toStdString();
+            const auto lines = speaker.say(sink, pulse.speechFile(sentence), sentence, patience);
+            EXPECT_TRUE(lines) << "no final line for " << sentence.toStdString();
+            if (lines)
+                heard.push_back(*lines);
         }
         await(session.stop(), patience);
         EXPECT_EQ(session.phase(), MeetingSession::Phase::idle);
@@ -75,6 +62,7 @@ protected:
         const auto stored = meeting->sortedLines();
         ASSERT_EQ(stored.size(), static_cast<std::size_t>(session.lines().size()));
         EXPECT_GE(stored.size(), 2u);
+        QStringList storedTexts;
         for (std::size_t i = 0; i < stored.size(); ++i) {
             SCOPED_TRACE(i);
             const auto &line = session.lines()[static_cast<qsizetype>(i)];
@@ -83,7 +71,10 @@ protected:
             EXPECT_FALSE(stored[i]->original().isEmpty());
             EXPECT_EQ(stored[i]->translation(), line.original) << "one language: each line is its own translation";
             EXPECT_FALSE(stored[i]->isMine());
+            storedTexts.append(stored[i]->original());
         }
+        // The stored lines say what was spoken.
+        expectUnderstood(heard, storedTexts);
         EXPECT_EQ(log.lines(QStringLiteral("history")),
                   QStringList{QStringLiteral("INFO meeting closed: savedLines=%1").arg(stored.size())});
         EXPECT_EQ(log.lines(QStringLiteral("speech")).filter(QStringLiteral("INFO first text ")).size(), 1);
@@ -91,7 +82,8 @@ protected:
 
     PulseAudioControl pulse;
     QTemporaryDir dir;
-    QStringList sentences;
+    const QStringList sentences{QStringLiteral("The new library opens at nine in the morning and closes late in the evening."),
+                                QStringLiteral("My brother bought a small boat and sails it on the lake every summer.")};
 };
 
 } // namespace
