@@ -5,8 +5,10 @@
 // each once the previous one has become final lines. The meeting is stopped, the store file reopened, and the
 // stored lines each sentence became are scored against the sentence: word error rate = (substitutions + deletions
 // + insertions) / spoken words, over all sentences of a voice. The baseline is pocketsphinx_continuous, with the
-// same model files, on each sentence's WAV converted to 16 kHz mono by sox. Printed per sentence and as
-//   result <voice> app_wer=... baseline_wer=... ratio=app/baseline
+// same model files, on each sentence's WAV converted to 16 kHz mono by sox, each sentence with a fresh decoder.
+// A second baseline gives the command line all sentences as one stream (1.5 s of silence after each), so that its
+// decoder, like the application's, carries its state from one sentence to the next. Printed per sentence and as
+//   result <voice> app_wer=... baseline_wer=... ratio=app/baseline stream_baseline_wer=... stream_ratio=...
 //
 //   bench_word_error_rate [--voice slt|kal|both (both)]
 #include "engine/model/Meeting.h"
@@ -52,26 +54,56 @@ const QStringList sentences{
     QStringLiteral("Please remember to water the plants while I am away next week."),
 };
 
-// What pocketsphinx_continuous recognizes in `wav`, its utterances joined with spaces; nullopt when it fails.
-std::optional<QString> commandLineTranscript(const QString &wav, const QDir &scratch)
+bool runSox(const QStringList &arguments)
 {
-    const QString converted = scratch.filePath(QFileInfo(wav).completeBaseName() + QStringLiteral("-16k.wav"));
     QProcess sox;
-    sox.start(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                      QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), converted});
-    if (!sox.waitForFinished(60000) || sox.exitCode() != 0)
-        return std::nullopt;
+    sox.start(QStringLiteral("sox"), arguments);
+    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+}
+
+// `wav` converted by sox to 16 kHz mono 16-bit, the engine's own format, next to it; empty when sox fails.
+QString engineWav(const QString &wav)
+{
+    QString converted = wav;
+    converted.replace(QStringLiteral(".wav"), QStringLiteral("-16k.wav"));
+    if (!runSox({wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                 QStringLiteral("-b"), QStringLiteral("16"), converted}))
+        return {};
+    return converted;
+}
+
+// What pocketsphinx_continuous, with the application's model files, recognizes in a 16 kHz WAV: its utterances
+// joined with spaces; nullopt when it fails.
+std::optional<QString> commandLineTranscript(const QString &wav16k)
+{
     const auto model = platform::speech::PocketsphinxModel::forLocale(QStringLiteral("en-US"));
-    if (!model)
+    if (!model || wav16k.isEmpty())
         return std::nullopt;
     QProcess engine;
     engine.start(QStringLiteral("pocketsphinx_continuous"),
-                 {QStringLiteral("-infile"), converted, QStringLiteral("-hmm"), model->acousticModel,
+                 {QStringLiteral("-infile"), wav16k, QStringLiteral("-hmm"), model->acousticModel,
                   QStringLiteral("-lm"), model->languageModel, QStringLiteral("-dict"), model->dictionary,
                   QStringLiteral("-logfn"), QStringLiteral("/dev/null")});
-    if (!engine.waitForFinished(120000) || engine.exitStatus() != QProcess::NormalExit || engine.exitCode() != 0)
+    if (!engine.waitForFinished(300000) || engine.exitStatus() != QProcess::NormalExit || engine.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(engine.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(QLatin1Char(' ')).simplified();
+}
+
+// The sentences' 16 kHz WAVs one after the other with 1.5 s of silence after each, as one file (a meeting heard
+// by one decoder from start to end); empty when sox fails.
+QString joinedWav(const QStringList &wavs16k, const QDir &scratch)
+{
+    const QString silence = scratch.filePath(QStringLiteral("silence.wav"));
+    const QString joined = scratch.filePath(QStringLiteral("joined.wav"));
+    if (!runSox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                 QStringLiteral("-b"), QStringLiteral("16"), silence, QStringLiteral("trim"), QStringLiteral("0"),
+                 QStringLiteral("1.5")}))
+        return {};
+    QStringList arguments;
+    for (const QString &wav : wavs16k)
+        arguments << wav << silence;
+    arguments << joined;
+    return runSox(arguments) ? joined : QString();
 }
 
 // The stored lines' texts of the store's one meeting, in transcript order.
@@ -126,11 +158,13 @@ bool runVoice(SpeechSynthesizer::Voice voice, PulseAudioControl &pulse)
     }
 
     WordErrors app, baseline;
+    QStringList wavs16k;
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const QString recognized = heard[i].recognized(*stored);
-        const auto reference = commandLineTranscript(wavs[i], QDir(scratch.path()));
+        wavs16k.append(engineWav(wavs[i]));
+        const auto reference = commandLineTranscript(wavs16k.back());
         if (!reference) {
-            std::fprintf(stderr, "pocketsphinx_continuous failed on %s\n", qPrintable(wavs[i]));
+            std::fprintf(stderr, "sox or pocketsphinx_continuous failed on %s\n", qPrintable(wavs[i]));
             return false;
         }
         const auto appErrors = WordErrors::between(sentences[i], recognized);
@@ -143,10 +177,23 @@ bool runVoice(SpeechSynthesizer::Voice voice, PulseAudioControl &pulse)
                     qPrintable(*reference));
         std::fflush(stdout);
     }
-    std::printf("result %s words=%d app_wer=%.3f (%d edits) baseline_wer=%.3f (%d edits) ratio=%s\n", qPrintable(name),
-                app.words, app.rate(), app.edits, baseline.rate(), baseline.edits,
-                baseline.edits > 0 ? qPrintable(QString::number(app.rate() / baseline.rate(), 'f', 2))
-                                   : (app.edits == 0 ? "1.00 (both perfect)" : "inf (baseline perfect)"));
+    // The command line once more, on all sentences in one stream: its decoder carries what it learnt of the
+    // voice (the cepstral mean) from one utterance to the next, as the application's decoder does in a meeting.
+    const auto streamed = commandLineTranscript(joinedWav(wavs16k, QDir(scratch.path())));
+    if (!streamed) {
+        std::fprintf(stderr, "pocketsphinx_continuous failed on the joined sentences\n");
+        return false;
+    }
+    const auto stream = WordErrors::between(sentences.join(QLatin1Char(' ')), *streamed);
+    const auto ratio = [](const WordErrors &over, const WordErrors &under) {
+        if (under.edits > 0)
+            return QString::number(over.rate() / under.rate(), 'f', 2);
+        return over.edits == 0 ? QStringLiteral("1.00 (both perfect)") : QStringLiteral("inf (baseline perfect)");
+    };
+    std::printf("result %s words=%d app_wer=%.3f (%d edits) baseline_wer=%.3f (%d edits) ratio=%s "
+                "stream_baseline_wer=%.3f (%d edits) stream_ratio=%s\n",
+                qPrintable(name), app.words, app.rate(), app.edits, baseline.rate(), baseline.edits,
+                qPrintable(ratio(app, baseline)), stream.rate(), stream.edits, qPrintable(ratio(app, stream)));
     std::fflush(stdout);
     return true;
 }

@@ -6,9 +6,10 @@
 namespace testing_support {
 
 // The most a recognition test lets the lines of one sentence differ from it, as a word error rate. Chosen from
-// measurements on sentences the recognizer never saw: the recognizer's own command line gets about 0.05 on
-// festival's clear voice, the application's pipeline on the same audio about the same, and speech that reaches
-// the recognizer garbled comes back at about 1.
+// measurements (bench_word_error_rate) on sentences the recognizer never saw: over a dozen sentences the
+// application gets about 0.05 on festival's voices, as the recognizer's own command line does, and no single
+// sentence came back worse than 0.28; with the audio garbled on its way to the recognizer (buffers played
+// backwards, same length and loudness) sentences came back at 0.57 to 1.3.
 constexpr double wordErrorLimit = 0.35;
 
 // How far a recognized text is from the text that was spoken, counted in words: the fewest substitutions,
