@@ -101,7 +101,8 @@ public:
     std::optional<Line> previousLine() const;
 
     // Closes the meetings that an earlier run left unfinished (a quit or a crash in the middle of a meeting): one
-    // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted.
+    // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted; one
+    // whose lines cannot be read is left alone.
     static void closeUnfinishedMeetings(ModelContext &context);
 
 signals:

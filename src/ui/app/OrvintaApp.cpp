@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
+#include "engine/model/ModelContext.h"
 #include "platform/desktop/Desktop.h"
 #include "ui/app/AppEnvironment.h"
 #include "ui/panel/SessionSubtitles.h"
@@ -100,6 +101,13 @@ void OrvintaApp::buildWindowContent()
     auto &sync = m_stores.sync();
     auto &updates = m_stores.updates();
     auto &subtitles = m_stores.subtitles();
+
+    // The user is told on the translate screen's error banner when this run's meetings cannot be kept on disk:
+    // at once for a store opened read-only or kept in memory, and when a save first meets a full or failing disk.
+    if (const auto trouble = m_context->trouble())
+        session.setErrorMessage(StoreTroubles::text(*trouble));
+    connect(m_context.get(), &ModelContext::troubleFound, &session,
+            [session = &session](StoreTrouble trouble) { session->setErrorMessage(StoreTroubles::text(trouble)); });
 
     m_subtitlesContent = std::make_unique<SessionSubtitles>(session);
     subtitles.setContent(&m_subtitlesContent->overlay());

@@ -31,5 +31,21 @@
         <source>Orvinta uses Apple&apos;s on-device models, so meeting audio never leaves this device. These languages need a one-time download.</source>
         <translation>Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time download.</translation>
     </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the meetings file could not be opened. This run&apos;s meetings are kept only until you quit.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the meetings file could not be opened. This run&apos;s meetings are kept only until you quit.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. Earlier meetings are still shown in History.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. Earlier meetings are still shown in History.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the disk is full.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the disk is full.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
+    </message>
 </context>
 </TS>

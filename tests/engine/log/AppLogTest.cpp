@@ -4,11 +4,17 @@
 #include "support/RecordingLogSink.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -68,6 +74,51 @@ TEST_F(AppLogTest, StartupTrimCutsOnlyFilesOverTheThreshold)
             EXPECT_EQ(after.front(), 'K');
         }
     }
+}
+
+TEST_F(AppLogTest, StartupTrimOfAHugeSparseFileKeepsItsTail)
+{
+    // 3 GiB that take no room on disk: a trim that read the whole file would take minutes and the memory.
+    constexpr qint64 size = qint64(3) << 30;
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(size - 4));
+        ASSERT_TRUE(f.seek(size - 4));
+        f.write("end\n");
+    }
+    auto log = makeLog();
+    const auto after = readFile();
+    ASSERT_EQ(after.size(), AppLog::trimKeep);
+    EXPECT_TRUE(after.endsWith("end\n"));
+    EXPECT_EQ(after.count('\0'), AppLog::trimKeep - 4);
+}
+
+TEST_F(AppLogTest, ANonRegularFileAtTheLogPathIsNotOpened)
+{
+    // A FIFO nobody reads: opening it for writing (or reading it back) would wait forever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto made = std::async(std::launch::async, [this] {
+        auto log = makeLog();
+        log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("launched"));
+        return std::pair(log->memoryLines(), logSection(log->diagnosticsText()));
+    });
+    const bool ended = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!ended) {
+        // Let the stuck open end so the test program can.
+        const int reader = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_NONBLOCK);
+        made.wait();
+        ::close(reader);
+        FAIL() << "the log blocked on a FIFO at its path";
+    }
+    const auto [memory, section] = made.get();
+    ASSERT_EQ(memory.size(), 1);
+    EXPECT_TRUE(memory[0].endsWith(QStringLiteral("launched")));
+    EXPECT_EQ(section, memory); // the report comes from memory
+    EXPECT_EQ(QString::fromStdString(said).count(QStringLiteral("not writing a log file")), 1) << said;
+    EXPECT_TRUE(QFileInfo(path()).isFile() == false); // still the FIFO
 }
 
 TEST_F(AppLogTest, LineFormatFileAndSystemMirror)
