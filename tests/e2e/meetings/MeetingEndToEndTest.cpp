@@ -1,12 +1,12 @@
 // Meetings in the real application from start to finish: the test build runs on the X server, the sound server and
-// the speech engine of scripts/services with fresh folders of its own; speech synthesized by espeak-ng is played
-// into the sound server while a meeting listens, and what the user sees (the transcript, the history, the
-// clipboard) is compared with what the store holds. Recognition of synthetic speech is imprecise, so the checks
-// count lines and compare them with the store, never with the words spoken.
+// the speech engine of scripts/services with fresh folders of its own; sentences spoken by festival are played
+// into the sound server while a meeting listens, what the user sees (the transcript, the history, the clipboard)
+// is compared with what the store holds, and the stored lines with the words that were spoken.
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
+#include "support/speech/HeardSentence.h"
 #include "support/testcontrol/RealAppTest.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ const QString computerSound = QStringLiteral("virt");
 const QString microphone = QStringLiteral("micsink"); // heard by the default source "virtmic"
 const QString firstSentence = QStringLiteral("The weather is sunny today and we are going to the park.");
 const QString secondSentence = QStringLiteral("Please send me the report before the meeting on Friday.");
+const QString thirdSentence = QStringLiteral("Our train leaves from the north station a little after ten.");
 
 class MeetingEndToEndTest : public RealAppTest {
 protected:
@@ -45,16 +46,25 @@ protected:
         EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");
     }
 
-    // Plays `sentence` into `sink` and waits until it has been played and has become at least one more final line.
+    // Plays `sentence` into `sink` and waits until it has been played and has become at least one more final line
+    // with no line left partial; notes which of the transcript's final lines it became.
     void speak(const QString &sink, const QString &sentence)
     {
         const QString speech = pulse.speechFile(sentence);
-        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
+        ASSERT_FALSE(speech.isEmpty()) << "festival failed";
         const auto before = finalLines().size();
         pulse.play(sink, speech);
+        qsizetype after = before;
         ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] { return pulse.playbacksFinished() && finalLines().size() > before; }, patience))
+            [&] {
+                if (!pulse.playbacksFinished())
+                    return false;
+                after = finalLines().size();
+                return after > before && after == transcriptLines();
+            },
+            patience))
             << "final lines " << finalLines().size() << " (before " << before << ")";
+        heard.push_back({sentence, before, after});
     }
 
     // Stops the meeting and waits until it has ended.
@@ -127,6 +137,7 @@ protected:
     }
 
     std::unique_ptr<ModelContext> store;
+    std::vector<HeardSentence> heard; // by speak, in the order of the final lines
 };
 
 // The texts of a stored meeting's lines, in transcript order.
@@ -178,8 +189,8 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     EXPECT_GT(meeting.duration(), 0);
     EXPECT_EQ(meeting.persistentID(), listedId);
     EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
-    for (const QString &line : shownFinal)
-        EXPECT_TRUE(originals(meeting).contains(line)) << line.toStdString();
+    EXPECT_EQ(originals(meeting), shownFinal);
+    expectUnderstood(heard, originals(meeting));
     EXPECT_EQ(copied, meeting.transcriptText());
 }
 
@@ -203,9 +214,10 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(GetParam().entry)));
     EXPECT_EQ(text(QString::fromLatin1(GetParam().entry)), GetParam().title);
     ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, firstSentence));
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, thirdSentence));
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
     const int shown = transcriptLines();
+    const QStringList shownFinal = finalLines();
     EXPECT_EQ(app->quit(), 0);
 
     // Each runs one channel: with English on both sides the user answers in the meeting's own language, so a
@@ -218,6 +230,8 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     const auto lines = meeting->sortedLines();
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(static_cast<int>(lines.size()), shown);
+    EXPECT_EQ(originals(*meeting), shownFinal);
+    expectUnderstood(heard, originals(*meeting));
     // With one language a two-way meeting has no reverse channel: no line is the user's own.
     for (const auto &line : lines)
         EXPECT_FALSE(line->isMine()) << line->original().toStdString();
@@ -238,9 +252,9 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
 
     // Killed while the next sentence is being heard: its line has come (it may be final already).
-    const int heard = transcriptLines();
+    const int linesBefore = transcriptLines();
     pulse.play(computerSound, pulse.speechFile(secondSentence));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > heard; }, patience));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
     const QStringList shownFinal = finalLines();
     ASSERT_GE(shownFinal.size(), 1);
     kill();
@@ -276,6 +290,8 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     for (const QString &line : shownFinal)
         EXPECT_TRUE(stored.contains(line)) << line.toStdString() << " is not among "
                                            << stored.join(QStringLiteral(" | ")).toStdString();
+    // The sentence heard in full before the crash is stored as it was spoken.
+    expectUnderstood(heard, stored);
 }
 
 } // namespace
