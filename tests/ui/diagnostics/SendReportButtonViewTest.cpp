@@ -1,4 +1,4 @@
-// The send button as the account sheet lays it out: beside the copy button in a centred row, and alone at the
+// The send button as the account sheet lays it out (in a window, so layouts are done as when drawn): beside the copy button in a centred row, and alone at the
 // left of a form section. A failure text that appears under it moves neither button.
 #include "FakeDiagnosticReports.h"
 
@@ -10,6 +10,7 @@
 
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,32 @@ const Layout layouts[] = {
         import QtQuick
         import QtQuick.Layouts
         import Orvinta
-        Item {
+        Window {
+            id: root
             required property DiagnosticReports reports
-            width: 420; height: 200
+            width: 420; height: 200; visible: true
+            Item { anchors.fill: parent
             RowLayout {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                DiagnosticsButton { objectName: "copy"; Layout.alignment: Qt.AlignTop; reports: parent.parent.reports }
-                SendReportButton { Layout.alignment: Qt.AlignTop; reports: parent.parent.reports; maximumTextWidth: 180 }
+                DiagnosticsButton { objectName: "copy"; Layout.alignment: Qt.AlignTop; reports: root.reports }
+                SendReportButton { Layout.alignment: Qt.AlignTop; reports: root.reports; maximumTextWidth: 180 }
+            }
             }
         })"},
     {"a form section", R"(
         import QtQuick
         import Orvinta
-        Item {
+        Window {
+            id: root
             required property DiagnosticReports reports
-            width: 420; height: 200
+            width: 420; height: 200; visible: true
+            Item { anchors.fill: parent
             Column {
                 x: 12
-                DiagnosticsButton { objectName: "copy"; reports: parent.parent.reports }
-                SendReportButton { reports: parent.parent.reports; maximumTextWidth: 396; failureAlignment: Qt.AlignLeft }
+                DiagnosticsButton { objectName: "copy"; reports: root.reports }
+                SendReportButton { reports: root.reports; maximumTextWidth: 396; failureAlignment: Qt.AlignLeft }
+            }
             }
         })"},
 };
@@ -69,12 +76,16 @@ TEST(SendReportButtonView, aFailureTextMovesNoButton)
         auto *copy = root->findChild<QQuickItem *>(QStringLiteral("copy"));
         auto *failure = root->findChild<QQuickItem *>(QStringLiteral("sendReportFailure"));
         ASSERT_TRUE(send && copy && failure);
+        auto *window = send->window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(testing_support::runUntil([&] { return window->isExposed(); }));
+        window->grabWindow(); // laid out as drawn
         const QPointF sendAt = send->mapToScene({}), copyAt = copy->mapToScene({});
 
         QMetaObject::invokeMethod(send, "clicked");
         ASSERT_TRUE(testing_support::runUntil([&] { return failure->isVisible(); }));
         ASSERT_GT(failure->width(), send->width()) << "the failure text is narrower than the button";
-        testing_support::drainEvents();
+        window->grabWindow();
         EXPECT_EQ(send->mapToScene({}), sendAt);
         EXPECT_EQ(copy->mapToScene({}), copyAt);
     }

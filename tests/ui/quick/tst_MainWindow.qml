@@ -17,7 +17,7 @@ TestCase {
         verify(mainWindow.menuBar.height > 0)
         compare(mainWindow.minimumHeight, 520 + mainWindow.menuBar.height)
         mainWindow.height = mainWindow.minimumHeight
-        compare(mainWindow.contentItem.height, 520)
+        tryCompare(mainWindow.contentItem, "height", 520)
         mainWindow.height = 660
     }
 
@@ -55,7 +55,8 @@ TestCase {
 
     // The shown texts `text` under `item` (only what is visible, as a person sees it).
     function shownTexts(item, text, found) {
-        for (const child of item.children) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
             if (!child.visible)
                 continue
             if (child.text === text && String(child).startsWith("QQuickText"))
