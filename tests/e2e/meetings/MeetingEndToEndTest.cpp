@@ -181,13 +181,13 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     }, patience)) << "clipboard: " << copied.toStdString();
     EXPECT_EQ(text(QStringLiteral("shareButton")), "Copied");
 
-    // Save as Text… writes the same text to the file the dialog proposes, once the user accepts it.
+    // Save as Text… writes the same text to the file the dialog proposes, once the user presses its Save button.
     ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
     ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
         << "the file dialog did not open: " << errors().toStdString();
-    ASSERT_TRUE(app->key(QStringLiteral("Return")));
+    ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
     QStringList saved;
     ASSERT_TRUE(AppUnderTest::waitUntil([&] {
         saved = QDir(documents).entryList({QStringLiteral("*.txt")}, QDir::Files);

@@ -105,6 +105,8 @@ Item {
         id: saveDialog
         title: qsTranslate("Orvinta", "Save as Text…")
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog would say "Open" on a save.
+        acceptLabel: qsTranslate("Orvinta", "Save")
         currentFolder: page.detail.suggestedFolder
         selectedFile: page.detail.suggestedFile
         defaultSuffix: "txt"
