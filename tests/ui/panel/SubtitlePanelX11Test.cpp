@@ -180,15 +180,18 @@ TEST_F(SubtitlePanelX11Test, thePanelsDefaultPlaceKeepsClearOfTheMainWindow)
     ASSERT_TRUE(testing_support::runUntil([&] { return main.isExposed(); }));
     controller.setMainWindow(&main);
 
+    showALine();
     QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
     const QRect onScreen(placeOnScreen(*panel), panel->size());
     EXPECT_FALSE(onScreen.intersects(main.frameGeometry()))
         << "the panel at " << onScreen.y() << " covers the window from " << main.frameGeometry().y();
     EXPECT_EQ(onScreen.bottom() + 1 + SubtitlePanelController::windowGap, main.frameGeometry().top());
-    // For a person to look at: the panel (its bubble shows one line) above the red window.
-    showALine();
-    testing_support::drainEvents();
+    // For a person to look at: the panel's bubble above the red window, once the X server shows it.
+    const QPoint bubble = onScreen.topLeft() + panel->mask().boundingRect().center();
+    testing_support::runUntil([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(bubble) != QColor(Qt::black);
+    }, std::chrono::seconds(5));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("panel-clear-of-window.png"));
 }
 
