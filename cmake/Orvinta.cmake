@@ -5,11 +5,67 @@ if(NOT TARGET orvinta_all)
   add_library(orvinta_all INTERFACE)
 endif()
 
-# orvinta_library(<name> <sources...>): a static library rooted at src/.
+# The layers of src/, lowest first. A layer builds on the ones below it and never on one above.
+set(ORVINTA_LAYERS core platform engine services ui app)
+
+# orvinta_folder_root(<target>): gives <target> the include root of the folder it is declared in, and only that
+# folder. The root is a folder of the build tree holding one link, <path from src/> -> the source folder, so
+# "engine/model/Meeting.h" is found by the code that links the library of src/engine/model and by no other. What a
+# library may include is therefore exactly what it links, and orvinta_check_layers() keeps the links downward.
+function(orvinta_folder_root target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${root})
+  elseif(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+  string(REGEX MATCH "^[a-z]+" layer ${folder})
+  set_property(TARGET ${target} PROPERTY ORVINTA_LAYER ${layer})
+  set_property(GLOBAL APPEND PROPERTY ORVINTA_LAYERED_TARGETS ${target})
+endfunction()
+
+# orvinta_library(<name> <sources...>): a static library of the current folder (see orvinta_folder_root).
 function(orvinta_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  orvinta_folder_root(${name})
   target_link_libraries(orvinta_all INTERFACE ${name})
+endfunction()
+
+# orvinta_headers(<name>): the library of a folder that holds headers only.
+function(orvinta_headers name)
+  add_library(${name} INTERFACE)
+  orvinta_folder_root(${name})
+  target_link_libraries(orvinta_all INTERFACE ${name})
+endfunction()
+
+# Stops the configuration when a target of src/ links a library of a layer above its own.
+function(orvinta_check_layers)
+  get_property(targets GLOBAL PROPERTY ORVINTA_LAYERED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(layer ${target} ORVINTA_LAYER)
+    list(FIND ORVINTA_LAYERS ${layer} level)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(linked IN LISTS links interface_links)
+      if(TARGET ${linked})
+        get_target_property(linked_layer ${linked} ORVINTA_LAYER)
+        if(linked_layer)
+          list(FIND ORVINTA_LAYERS ${linked_layer} linked_level)
+          if(linked_level GREATER level)
+            message(FATAL_ERROR "${target} (${layer}) links ${linked} (${linked_layer}), a layer above its own: "
+              "the layers build on each other in the order ${ORVINTA_LAYERS}")
+          endif()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # Adds every child folder of the current one that has a CMakeLists.txt.

@@ -45,7 +45,7 @@ const SpokenAudio &utterance()
 
 void RealTimeFactor(benchmark::State &state)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto buffers = paragraph().buffers(AudioFormat::int16(16000, 1), 1600);
     double decoded = 0;
     for (auto _ : state) {
@@ -100,7 +100,7 @@ std::optional<double> finalDelay(Recognizer &recognizer)
 
 void FinalDelay(benchmark::State &state)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
     finalDelay(*recognizer); // loads the model
     double total = 0;

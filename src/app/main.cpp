@@ -1,4 +1,6 @@
+#include "app/StandardParts.h"
 #include "app/firstframe/FirstFrameMark.h"
+#include "app/instance/RunningCopy.h"
 #include "core/AppPaths.h"
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/PlatformChoice.h"
@@ -7,7 +9,10 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlEngine>
+
+#include <cstdio>
 #include <QtQml/qqmlextensionplugin.h>
 
 #ifdef ORVINTA_TEST_CONTROL
@@ -25,6 +30,30 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("orvinta"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvinta"), QIcon(QStringLiteral(":/icons/orvinta.svg"))));
     ui::installTranslations(application);
+
+    // One copy per data folder: a later launch shows the running copy's window and ends, before it opens anything.
+    RunningCopy runningCopy(core::AppPaths::dataDir());
+    QString reason;
+    switch (runningCopy.claim(&reason)) {
+    case RunningCopy::Claim::first:
+        break;
+    case RunningCopy::Claim::handedOver:
+        return 0;
+    case RunningCopy::Claim::failed:
+        std::fprintf(stderr, "orvinta: cannot start: %s\n", qPrintable(reason));
+        return 1;
+    }
+    QPointer<QQuickWindow> shown;
+    if (!runningCopy.listen(
+            [&shown] {
+                if (shown) {
+                    shown->show();
+                    shown->raise();
+                    shown->requestActivate();
+                }
+            },
+            &reason))
+        std::fprintf(stderr, "orvinta: a second launch cannot reach this copy: %s\n", qPrintable(reason));
 #ifdef ORVINTA_TEST_CONTROL
     testcontrol::TestControl testControl;
     testControl.listenFromEnvironment();
@@ -33,10 +62,11 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    OrvintaApp app(OrvintaApp::standardParts(engine));
+    OrvintaApp app(app::standardParts(engine));
     QQuickWindow *window = app.showMainWindow(engine);
     if (!window)
         return 1;
+    shown = window;
     firstframe::markFirstFrame(window);
     return QGuiApplication::exec();
 }

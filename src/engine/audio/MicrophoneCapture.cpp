@@ -11,9 +11,9 @@ MicrophoneCapture::MicrophoneCapture()
 {
 }
 
-MicrophoneCapture::MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> engine,
+MicrophoneCapture::MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> device,
                                      std::shared_ptr<platform::audio::CapturePermissions> permissions)
-    : m_engine(std::move(engine)), m_permissions(std::move(permissions))
+    : m_device(std::move(device)), m_permissions(std::move(permissions))
 {
 }
 
@@ -60,19 +60,19 @@ void MicrophoneCapture::installTapAndStart()
 {
     if (!m_onBuffer)
         return;
-    m_engine->removeTap();
-    const auto format = m_engine->inputFormat();
+    m_device->removeTap();
+    const auto format = m_device->inputFormat();
     if (!format.isValid())
         throw AudioCaptureError(AudioCaptureError::Code::noInput);
-    m_engine->installTap(bufferFrames, format, [callback = m_onBuffer](const AudioBufferPtr &buffer) {
+    m_device->installTap(bufferFrames, format, [callback = m_onBuffer](const AudioBufferPtr &buffer) {
         callback(buffer);
     });
-    m_engine->start();
+    m_device->start();
 }
 
 void MicrophoneCapture::observeConfigurationChanges()
 {
-    m_observers.push_back(m_engine->addConfigurationObserver([this] { scheduleRestart(); }));
+    m_observers.push_back(m_device->addConfigurationObserver([this] { scheduleRestart(); }));
 }
 
 void MicrophoneCapture::scheduleRestart()
@@ -84,7 +84,7 @@ void MicrophoneCapture::scheduleRestart()
 
 void MicrophoneCapture::restartIfNeeded()
 {
-    if (!m_onBuffer || m_engine->isRunning())
+    if (!m_onBuffer || m_device->isRunning())
         return;
     try {
         installTapAndStart();
@@ -98,13 +98,13 @@ void MicrophoneCapture::restartIfNeeded()
 void MicrophoneCapture::removeObservers()
 {
     for (int token : m_observers)
-        m_engine->removeConfigurationObserver(token);
+        m_device->removeConfigurationObserver(token);
     m_observers.clear();
 }
 
 void MicrophoneCapture::teardown()
 {
     m_onBuffer = nullptr;
-    m_engine->removeTap();
-    m_engine->stop();
+    m_device->removeTap();
+    m_device->stop();
 }

@@ -19,7 +19,7 @@ public:
 
     // The system's default input and permissions.
     MicrophoneCapture();
-    MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> engine,
+    MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> device,
                       std::shared_ptr<platform::audio::CapturePermissions> permissions);
     // Tears down what a missing stop left running; waits for a restart under way.
     ~MicrophoneCapture() override;
@@ -36,7 +36,7 @@ private:
     void removeObservers();
     void teardown();
 
-    std::shared_ptr<platform::audio::InputDevice> m_engine;
+    std::shared_ptr<platform::audio::InputDevice> m_device;
     std::shared_ptr<platform::audio::CapturePermissions> m_permissions;
     // Set by start, cleared by stop; while set the capture is wanted. Only touched on the restart queue.
     BufferCallback m_onBuffer;

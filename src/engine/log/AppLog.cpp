@@ -1,6 +1,9 @@
 #include "engine/log/AppLog.h"
 
+#include "engine/log/LogFile.h"
+
 #include "core/AppPaths.h"
+#include "core/SafeText.h"
 #include "core/Settings.h"
 #include "platform/system/SystemInfo.h"
 
@@ -10,6 +13,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <cstdio>
+
 #ifndef ORVINTA_VERSION
 #define ORVINTA_VERSION ""
 #endif
@@ -18,29 +23,6 @@
 #endif
 
 namespace {
-
-void trimAtStartup(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() <= AppLog::trimThreshold)
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray all = file.readAll();
-    file.close();
-    if (all.size() != info.size())
-        return;
-    const QByteArray kept = all.right(AppLog::trimKeep);
-    // Write the kept tail beside the file and move it over, so a failure leaves the file as it was.
-    QFile tail(path + QStringLiteral(".trim"));
-    if (!tail.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = tail.write(kept) == kept.size() && tail.flush();
-    tail.close();
-    if (!written || ::rename(QFile::encodeName(tail.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(tail.fileName());
-}
 
 QString orQuestionMark(const QString &value)
 {
@@ -75,20 +57,17 @@ QString AppLog::logFileURL()
     return folder + QStringLiteral("/orvinta.log");
 }
 
-bool AppLog::lastRunEndedCleanly()
-{
-    static LastRunFlag flag(core::Settings::standard());
-    return flag.read();
-}
-
 AppLog::AppLog(QString filePath, std::shared_ptr<platform::SystemLogSink> sink, std::function<Environment()> environment)
     : m_filePath(std::move(filePath)), m_sink(std::move(sink)), m_environment(std::move(environment))
 {
-    trimAtStartup(m_filePath);
+    LogFile::trimTail(m_filePath, trimThreshold, trimKeep);
     m_file.setFileName(m_filePath);
-    // Append mode: every write lands at the end, even when another handle has written meanwhile.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    QString reason;
+    if (!LogFile::openForAppend(m_file, &reason)) {
         m_file.setFileName(QString());
+        // Said once, where a user running the program from a terminal sees it; the log goes on in memory.
+        std::fprintf(stderr, "orvinta: not writing a log file at %s (%s)\n", qPrintable(m_filePath), qPrintable(reason));
+    }
 }
 
 QString AppLog::levelWord(Level level)
@@ -103,8 +82,12 @@ QString AppLog::levelWord(Level level)
     }
 }
 
-void AppLog::write(Level level, const QString &category, const QString &message)
+void AppLog::write(Level level, const QString &rawCategory, const QString &rawMessage)
 {
+    // One event is one line, whatever the caller passes: a line break in a message must never start what reads
+    // as an entry of its own.
+    const QString category = core::SafeText::oneLine(rawCategory);
+    const QString message = core::SafeText::oneLine(rawMessage);
     std::lock_guard lock(m_mutex);
     const QString time = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QString line = time + ' ' + levelWord(level) + QStringLiteral(" [") + category + QStringLiteral("] ") + message;
@@ -134,7 +117,8 @@ QString AppLog::diagnosticsText(const QStringList &extra) const
     report += extra;
 
     QStringList logLines = memoryLines();
-    if (logLines.size() < 200) {
+    // Only a file this log opened (a regular one) is read back.
+    if (logLines.size() < 200 && m_file.isOpen()) {
         QFile file(m_filePath);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray all = file.readAll();

@@ -43,15 +43,12 @@ public:
     // Logs/orvinta.log in the application's data folder; reading it makes sure that the Logs folder exists.
     static QString logFileURL();
 
-    // Whether the previous run ended through the normal quit path. The first read in the process stores false
-    // under "lastRunEndedCleanly"; later reads return the first answer.
-    static bool lastRunEndedCleanly();
-
     // A log writing to `filePath` (trimmed and opened here) and mirroring to `sink`; `environment` gives the
     // report's header. The shared log uses the real file, syslog and Environment::current.
     AppLog(QString filePath, std::shared_ptr<platform::SystemLogSink> sink,
            std::function<Environment()> environment = &Environment::current);
 
+    // Writes one line; control characters and line separators in `category` or `message` are escaped.
     void write(Level level, const QString &category, const QString &message);
     QString diagnosticsText(const QStringList &extra = {}) const;
 
@@ -70,7 +67,8 @@ private:
     std::function<Environment()> m_environment;
 };
 
-// Reads the previous run's flag once and stores false at once (see AppLog::lastRunEndedCleanly).
+// Whether the previous run ended through the normal quit path, the application's clean quit storing true under
+// "lastRunEndedCleanly". The first read stores false at once; later reads return the first answer.
 class LastRunFlag {
 public:
     explicit LastRunFlag(core::Settings &settings) : m_settings(settings) {}

@@ -50,6 +50,13 @@ public:
     // The meeting's lines, in no particular order. A stored meeting reads them from its store on first use.
     // Lines join and leave through MeetingLine::setMeeting.
     std::vector<std::shared_ptr<MeetingLine>> lines() const;
+    // Whether the lines have been read from the store (false while reading them fails: then lines() holds only
+    // those given in this run, not "no lines").
+    bool hasReadLines() const
+    {
+        loadLines();
+        return m_linesLoaded;
+    }
     // The lines in ascending `index` order (a new array on every call).
     std::vector<std::shared_ptr<MeetingLine>> sortedLines() const;
     // The transcript as plain text: each line's original, followed on the next line by its translation when it

@@ -31,11 +31,8 @@ public:
     const QDateTime &timestamp() const { return m_fields.timestamp; }
     const Fields &fields() const { return m_fields; }
 
-    void setIndex(qint64 value) { change(m_fields.index, value); }
     void setOriginal(QString value) { change(m_fields.original, std::move(value)); }
     void setTranslation(QString value) { change(m_fields.translation, std::move(value)); }
-    void setMine(bool value) { change(m_fields.isMine, value); }
-    void setTimestamp(QDateTime value) { change(m_fields.timestamp, std::move(value)); }
 
     // The meeting the line belongs to, if any (read back from the store when nobody else holds it).
     std::shared_ptr<Meeting> meeting() const;

@@ -26,6 +26,8 @@ struct ResetAtEnd {
 MeetingTables::MeetingTables(const SqliteDatabase &db)
     : m_db(db),
       m_insertMeeting(db.prepare("INSERT INTO meeting (id, " MEETING_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")),
+      m_insertMissingMeeting(db.prepare("INSERT INTO meeting (id, " MEETING_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                                        "?7, ?8) ON CONFLICT (id) DO NOTHING")),
       m_updateMeeting(db.prepare("UPDATE meeting SET started_at = ?2, duration = ?3, source_code = ?4, "
                                  "target_code = ?5, cloud_id = ?6, synced_at = ?7, is_finished = ?8 WHERE id = ?1")),
       m_deleteMeeting(db.prepare("DELETE FROM meeting WHERE id = ?1")),
@@ -92,6 +94,12 @@ void MeetingTables::insert(qint64 id, const Meeting::Fields &fields)
 {
     bind(m_insertMeeting, id, fields);
     m_insertMeeting.run();
+}
+
+void MeetingTables::insertIfMissing(qint64 id, const Meeting::Fields &fields)
+{
+    bind(m_insertMissingMeeting, id, fields);
+    m_insertMissingMeeting.run();
 }
 
 void MeetingTables::update(qint64 id, const Meeting::Fields &fields)

@@ -23,6 +23,8 @@ public:
     qint64 lastLineID() const;
 
     void insert(qint64 id, const Meeting::Fields &fields);
+    // Writes the row when no row `id` exists (else leaves the stored one as it is).
+    void insertIfMissing(qint64 id, const Meeting::Fields &fields);
     void update(qint64 id, const Meeting::Fields &fields);
     void deleteMeeting(qint64 id); // its lines go with it (foreign-key cascade)
 
@@ -45,6 +47,7 @@ private:
 
     const SqliteDatabase &m_db;
     SqliteStatement m_insertMeeting;
+    SqliteStatement m_insertMissingMeeting;
     SqliteStatement m_updateMeeting;
     SqliteStatement m_deleteMeeting;
     SqliteStatement m_selectMeeting;

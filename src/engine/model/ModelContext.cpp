@@ -32,23 +32,43 @@ QString ModelContext::defaultStorePath()
 std::unique_ptr<ModelContext> ModelContext::open(const QString &path, Options options)
 {
     const core::Clock &clock = options.clock ? *options.clock : core::Clock::system();
+    const QString name = QFileInfo(path).fileName();
+    std::exception_ptr failure;
     try {
-        return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::open(path, clock.now()), false, options));
+        return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::open(path, clock.now()), Kind::file, options));
     } catch (...) {
-        logError(category, QStringLiteral("could not open %1 (%2); the meetings of this run are kept in memory only")
-                               .arg(QFileInfo(path).fileName(), core::describe(std::current_exception())));
+        failure = std::current_exception();
     }
-    return inMemory(options);
+    if (StoreTroubles::ofWriteFailure(failure) == StoreTrouble::readOnly && QFileInfo(path).isFile()) {
+        // Readable but not writable (a read-only file, folder or disk): the meetings on disk are still shown.
+        try {
+            std::unique_ptr<ModelContext> context(
+                new ModelContext(StoreFile::openReadOnly(path), Kind::readOnlyFile, options));
+            context->noteTrouble(StoreTrouble::readOnly,
+                                 QStringLiteral("could not open %1 for writing (%2); opened it read-only, the meetings "
+                                                "of this run are kept in memory only")
+                                     .arg(name, core::describe(failure)),
+                                 false);
+            return context;
+        } catch (...) {
+        }
+    }
+    auto context = inMemory(options);
+    context->noteTrouble(StoreTrouble::keptInMemory,
+                         QStringLiteral("could not open %1 (%2); the meetings of this run are kept in memory only")
+                             .arg(name, core::describe(failure)),
+                         false);
+    return context;
 }
 
 std::unique_ptr<ModelContext> ModelContext::inMemory(Options options)
 {
-    return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::openInMemory(), true, options));
+    return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::openInMemory(), Kind::inMemory, options));
 }
 
-ModelContext::ModelContext(SqliteDatabase db, bool inMemory, Options options)
-    : m_options(options), m_inMemory(inMemory), m_db(std::move(db)), m_tables(m_db),
-      m_lastMeetingID(m_tables.lastMeetingID()), m_lastLineID(m_tables.lastLineID())
+ModelContext::ModelContext(SqliteDatabase db, Kind kind, Options options)
+    : m_options(options), m_inMemory(kind == Kind::inMemory), m_readOnly(kind == Kind::readOnlyFile),
+      m_db(std::move(db)), m_tables(m_db)
 {
 }
 
@@ -71,7 +91,7 @@ void ModelContext::insert(const std::shared_ptr<Meeting> &meeting)
         return;
     if (meeting->m_context)
         throw std::logic_error("the meeting belongs to another model context");
-    adopt(meeting, m_meetings, ++m_lastMeetingID);
+    adopt(meeting, m_meetings, nextID(m_lastMeetingID, &MeetingTables::lastMeetingID));
     m_meetings.markInserted(meeting);
     for (const auto &line : meeting->m_lines) {
         line->m_meetingID = meeting->m_id;
@@ -87,7 +107,7 @@ void ModelContext::insert(const std::shared_ptr<MeetingLine> &line)
     const auto meeting = line->m_meeting.lock();
     if (line->m_context || (meeting && meeting->m_context && meeting->m_context != this))
         throw std::logic_error("the line or its meeting belongs to another model context");
-    adopt(line, m_lines, ++m_lastLineID);
+    adopt(line, m_lines, nextID(m_lastLineID, &MeetingTables::lastLineID));
     m_lines.markInserted(line);
     if (meeting)
         insert(meeting);
@@ -148,6 +168,18 @@ bool ModelContext::hasChanges() const
     return m_meetings.hasPending() || m_lines.hasPending();
 }
 
+qint64 ModelContext::nextID(qint64 &lastGiven, qint64 (MeetingTables::*storedMax)() const)
+{
+    qint64 stored = 0;
+    try {
+        stored = (m_tables.*storedMax)();
+    } catch (...) {
+        // An unreadable store: the identifiers of this run still never repeat.
+    }
+    lastGiven = std::max(lastGiven, stored) + 1;
+    return lastGiven;
+}
+
 void ModelContext::save()
 {
     if (!hasChanges()) {
@@ -155,18 +187,124 @@ void ModelContext::save()
         cancelAutosave();
         return;
     }
+    if (m_readOnly) {
+        noteTrouble(StoreTrouble::readOnly, {});
+        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_READONLY, QStringLiteral("the store is read-only"));
+    }
     const qint64 before = m_db.totalChanges();
-    {
+    try {
         SqliteTransaction transaction(m_db);
         writePending();
         if (m_failsSaves)
             failForTesting("save");
         transaction.commit();
+        m_meetings.clearPending();
+        m_lines.clearPending();
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (StoreTroubles::isEnvironmental(error)) {
+            noteWriteFailure(error);
+            throw;
+        }
+        // One change the store refuses: find it by writing each on its own, so the others are kept.
+        try {
+            writeEachAlone();
+        } catch (...) {
+            noteWriteFailure(std::current_exception());
+            throw;
+        }
     }
     m_rowsWritten = m_db.totalChanges() - before;
-    m_meetings.clearPending();
-    m_lines.clearPending();
+    m_trouble.reset();
     cancelAutosave();
+}
+
+void ModelContext::writeEachAlone()
+{
+    // The order of writePending; each change leaves the pending sets once written or given up (the loops walk
+    // copies). A failure of the disk ends the walk and leaves the rest pending.
+    const auto meetingsInserted = m_meetings.inserted();
+    for (const auto &[id, meeting] : meetingsInserted) {
+        writeAlone("meeting", "insert", [&] { m_tables.insert(id, meeting->fields()); });
+        m_meetings.settleInsert(id);
+    }
+    const auto linesInserted = m_lines.inserted();
+    for (const auto &[id, line] : linesInserted) {
+        writeAlone("meeting line", "insert", [&] {
+            restoreMeetingRow(line->meetingID());
+            m_tables.insert(id, line->meetingID(), line->fields());
+        });
+        m_lines.settleInsert(id);
+    }
+    const auto meetingsUpdated = m_meetings.updated();
+    for (const auto &[id, meeting] : meetingsUpdated) {
+        writeAlone("meeting", "update", [&] { m_tables.update(id, meeting->fields()); });
+        m_meetings.settleUpdate(id);
+    }
+    const auto linesUpdated = m_lines.updated();
+    for (const auto &[id, line] : linesUpdated) {
+        writeAlone("meeting line", "update", [&] {
+            restoreMeetingRow(line->meetingID());
+            m_tables.update(id, line->meetingID(), line->fields());
+        });
+        m_lines.settleUpdate(id);
+    }
+    const auto linesDeleted = m_lines.deleted();
+    for (const qint64 id : linesDeleted) {
+        writeAlone("meeting line", "deletion", [&] { m_tables.deleteLine(id); });
+        m_lines.settleDeletion(id);
+    }
+    const auto meetingsDeleted = m_meetings.deleted();
+    for (const qint64 id : meetingsDeleted) {
+        writeAlone("meeting", "deletion", [&] { m_tables.deleteMeeting(id); });
+        m_meetings.settleDeletion(id);
+    }
+    m_lines.settleCascaded();
+}
+
+bool ModelContext::writeAlone(const char *kind, const char *change, const std::function<void()> &write)
+{
+    try {
+        SqliteTransaction transaction(m_db);
+        write();
+        transaction.commit();
+        return true;
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (StoreTroubles::isEnvironmental(error))
+            throw;
+        // Never the record's values: they may hold what was said.
+        logError(category, QStringLiteral("could not save a %1 %2; dropped it: %3")
+                               .arg(QLatin1String(kind), QLatin1String(change), core::describe(error)));
+        return false;
+    }
+}
+
+void ModelContext::restoreMeetingRow(qint64 meetingID)
+{
+    if (meetingID == 0 || m_meetings.isDeleted(meetingID))
+        return;
+    if (const auto meeting = m_meetings.live(meetingID))
+        m_tables.insertIfMissing(meetingID, meeting->fields());
+}
+
+void ModelContext::noteWriteFailure(const std::exception_ptr &error)
+{
+    if (const auto trouble = StoreTroubles::ofWriteFailure(error)) {
+        noteTrouble(*trouble, QStringLiteral("the meetings of this run cannot be saved: %1 (%2)")
+                                  .arg(StoreTroubles::logWords(*trouble), core::describe(error)));
+    }
+}
+
+void ModelContext::noteTrouble(StoreTrouble trouble, const QString &logLine, bool announce)
+{
+    m_trouble = trouble;
+    if (!m_reportedTroubles.insert(trouble).second)
+        return;
+    if (!logLine.isEmpty())
+        logError(category, logLine);
+    if (announce)
+        emit troubleFound(trouble);
 }
 
 void ModelContext::writePending()
@@ -338,8 +476,11 @@ void ModelContext::saveLoggingFailure(const QString &failure)
     try {
         save();
     } catch (...) {
-        // The changes stay pending; the next change or the quit saves them again.
-        logError(category, failure + core::describe(std::current_exception()));
+        // The changes stay pending; the next change or the quit saves them again. A trouble is logged once, when
+        // it is found.
+        const auto error = std::current_exception();
+        if (!StoreTroubles::ofWriteFailure(error))
+            logError(category, failure + core::describe(error));
     }
 }
 

@@ -60,7 +60,6 @@ public:
             (byCascade ? m_cascaded : m_deleted).insert(id);
     }
 
-    bool isInserted(qint64 id) const { return m_inserted.contains(id); }
     bool isUpdated(qint64 id) const { return m_updated.contains(id); }
     bool isDeleted(qint64 id) const { return m_deleted.contains(id) || m_cascaded.contains(id); }
 
@@ -72,6 +71,13 @@ public:
     {
         return !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty() || !m_cascaded.empty();
     }
+
+    // One change is settled (written, or given up): it no longer waits.
+    void settleInsert(qint64 id) { m_inserted.erase(id); }
+    void settleUpdate(qint64 id) { m_updated.erase(id); }
+    void settleDeletion(qint64 id) { m_deleted.erase(id); }
+    // Deletions that ride on their meeting's: settled with the meetings' deletions.
+    void settleCascaded() { m_cascaded.clear(); }
 
     // After a successful save: everything pending is now stored.
     void clearPending()

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -123,10 +124,23 @@ std::optional<qint64> SqliteStatement::optionalInt64(int column) const
     return int64(column);
 }
 
-SqliteDatabase::SqliteDatabase(const QString &path)
+SqliteDatabase::SqliteDatabase(const QString &path, Access access)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    QByteArray name = QFile::encodeName(path);
+    switch (access) {
+    case Access::readWrite:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Access::readOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Access::immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+        break;
+    }
+    const int code = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (code != SQLITE_OK) {
         // SQLite hands back a handle even when opening fails; it carries the message and must be closed.
         const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));

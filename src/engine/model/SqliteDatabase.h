@@ -44,8 +44,15 @@ private:
 // "SQLite", SQLite's extended result code and its message.
 class SqliteDatabase {
 public:
-    // Opens (creating when missing) the database file at `path`; ":memory:" gives a private in-memory database.
-    explicit SqliteDatabase(const QString &path);
+    enum class Access {
+        readWrite, // creating the file when missing
+        readOnly,  // an existing file, never written
+        immutable, // an existing file that nobody writes while it is open: needs no journal files beside it, so a
+                   // file in a read-only folder can be read
+    };
+
+    // Opens the database file at `path`; ":memory:" gives a private in-memory database.
+    explicit SqliteDatabase(const QString &path, Access access = Access::readWrite);
     SqliteDatabase(SqliteDatabase &&) noexcept;
     SqliteDatabase &operator=(SqliteDatabase &&) noexcept;
     ~SqliteDatabase();

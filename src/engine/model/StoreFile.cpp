@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/StoreSchema.h"
+#include "engine/model/StoreTrouble.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +17,14 @@ namespace {
 
 const QStringList journalSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
+void checkWhole(const SqliteDatabase &db);
+
 void configure(SqliteDatabase &db, bool inMemory)
 {
     // Nothing is written before the file has proven readable and of a known version.
     StoreSchema::checkVersion(db);
+    if (db.scalar("PRAGMA user_version") == StoreSchema::migrations().back().version)
+        checkWhole(db);
     db.exec("PRAGMA foreign_keys = ON");
     if (db.scalar("PRAGMA foreign_keys") != 1)
         throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_MISUSE, QStringLiteral("foreign keys unavailable"));
@@ -30,7 +35,13 @@ void configure(SqliteDatabase &db, bool inMemory)
     }
     db.exec("PRAGMA synchronous = FULL");
     StoreSchema::migrate(db);
-    // A first read of both tables (the context needs their last identifiers anyway).
+    checkWhole(db);
+}
+
+// Every table and column the statements use, and a first read of both tables.
+void checkWhole(const SqliteDatabase &db)
+{
+    StoreSchema::checkTables(db);
     db.scalar("SELECT max(id) FROM meeting");
     db.scalar("SELECT max(id) FROM meeting_line");
 }
@@ -42,29 +53,6 @@ SqliteDatabase openConfigured(const QString &path)
     configure(db, false);
     db.setLeavesFilesAsFoundOnClose(false);
     return db;
-}
-
-// Failures of the machine rather than of the file: renaming the file aside would not help and would hide the
-// user's meetings.
-bool isEnvironmental(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const core::PlatformError &e) {
-        switch (e.code() & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_NOMEM:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
 }
 
 // Moves the file and its journals to `aside` together: a journal left behind would be replayed into the new
@@ -103,7 +91,7 @@ SqliteDatabase open(const QString &path, const QDateTime &now)
         return openConfigured(path);
     } catch (...) {
         const auto error = std::current_exception();
-        if (isEnvironmental(error) || !QFileInfo::exists(path))
+        if (StoreTroubles::isEnvironmental(error) || !QFileInfo::exists(path))
             throw;
         const QString aside = asidePath(path, now);
         moveAside(path, aside);
@@ -112,6 +100,30 @@ SqliteDatabase open(const QString &path, const QDateTime &now)
                                                    QFileInfo(aside).fileName()));
     }
     return openConfigured(path);
+}
+
+SqliteDatabase openReadOnly(const QString &path)
+{
+    const auto openAs = [&](SqliteDatabase::Access access) {
+        SqliteDatabase db(path, access);
+        db.setLeavesFilesAsFoundOnClose(true);
+        StoreSchema::checkVersion(db);
+        // A file that would need a migration cannot get it here.
+        const auto &steps = StoreSchema::migrations();
+        if (db.scalar("PRAGMA user_version") != steps.back().version)
+            throw StoreTablesError(QStringLiteral("user_version"));
+        db.exec("PRAGMA foreign_keys = ON");
+        checkWhole(db);
+        return db;
+    };
+    try {
+        return openAs(SqliteDatabase::Access::readOnly);
+    } catch (...) {
+        // A WAL store in a read-only folder cannot get its shared-memory file: read it as it stands.
+        if (!StoreTroubles::isEnvironmental(std::current_exception()))
+            throw;
+    }
+    return openAs(SqliteDatabase::Access::immutable);
 }
 
 SqliteDatabase openInMemory()

@@ -2,6 +2,10 @@
 
 #include "engine/model/SqliteDatabase.h"
 
+#include <QStringList>
+
+#include <utility>
+
 namespace StoreSchema {
 
 const std::vector<StoreMigration> &migrations()
@@ -33,6 +37,27 @@ const std::vector<StoreMigration> &migrations()
         )sql"},
     };
     return steps;
+}
+
+void checkTables(const SqliteDatabase &db)
+{
+    // Every column that MeetingTables reads or writes.
+    static const std::vector<std::pair<const char *, std::vector<QString>>> used{
+        {"meeting",
+         {"id", "started_at", "duration", "source_code", "target_code", "cloud_id", "synced_at", "is_finished"}},
+        {"meeting_line", {"id", "meeting_id", "line_index", "original", "translation", "is_mine", "timestamp"}},
+    };
+    for (const auto &[table, columns] : used) {
+        SqliteStatement info = db.prepare("SELECT name FROM pragma_table_info(?1)");
+        info.bind(1, QString::fromLatin1(table));
+        QStringList found;
+        while (info.step())
+            found << info.text(0);
+        for (const QString &column : columns) {
+            if (!found.contains(column))
+                throw StoreTablesError(QString::fromLatin1(table) + QLatin1Char('.') + column);
+        }
+    }
 }
 
 void checkVersion(const SqliteDatabase &db, const std::vector<StoreMigration> &steps)

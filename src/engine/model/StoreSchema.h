@@ -27,6 +27,16 @@ private:
     int m_supported;
 };
 
+// The store file has the current version number but not the tables and columns this build reads and writes.
+class StoreTablesError : public core::AppError {
+public:
+    explicit StoreTablesError(QString missing) : m_missing(std::move(missing)) {}
+    QString description() const override { return QStringLiteral("missingColumn(%1)").arg(m_missing); }
+
+private:
+    QString m_missing;
+};
+
 namespace StoreSchema {
 
 // The store's migrations, in order.
@@ -39,5 +49,9 @@ void checkVersion(const SqliteDatabase &db, const std::vector<StoreMigration> &s
 // setting `user_version`, so a step that fails leaves the file at the previous version, whole. Throws
 // NewerStoreError when the file's version is beyond the last step, and the failing step's error otherwise.
 void migrate(SqliteDatabase &db, const std::vector<StoreMigration> &steps = migrations());
+
+// Throws StoreTablesError naming the first missing "table.column" when `db` lacks a table or column that the
+// store's statements use (PRAGMA table_info). Reads only.
+void checkTables(const SqliteDatabase &db);
 
 } // namespace StoreSchema

@@ -36,22 +36,18 @@ std::set<AppLanguage> loadClassicSpeech(const core::Settings &settings)
 } // namespace
 
 Readiness::Readiness(std::shared_ptr<platform::translation::Service> translation, SpeechEnvironment speech,
-                     core::Settings *settings, QObject *parent)
+                     core::Settings &settings, QObject *parent)
     : QObject(parent), m_translation(std::move(translation)), m_speech(speech), m_settings(settings),
-      m_classicSpeech(loadClassicSpeech(this->settings()))
+      m_classicSpeech(loadClassicSpeech(settings))
 {
+    m_speech.settings = &settings;
 }
 
 Readiness::~Readiness() = default;
 
-core::Settings &Readiness::settings() const
-{
-    return m_settings ? *m_settings : core::Settings::standard();
-}
-
 bool Readiness::forceLegacySpeech() const
 {
-    return settings().boolValue(QString::fromLatin1(forceLegacySpeechKey)).value_or(false);
+    return m_settings.boolValue(QString::fromLatin1(forceLegacySpeechKey)).value_or(false);
 }
 
 void Readiness::setClassicSpeech(std::set<AppLanguage> languages)
@@ -84,7 +80,7 @@ void Readiness::saveClassicSpeech()
     for (const AppLanguage language : m_classicSpeech)
         codes.append(language.rawValue());
     codes.sort();
-    settings().setStringList(QString::fromLatin1(classicSpeechKey), codes);
+    m_settings.setStringList(QString::fromLatin1(classicSpeechKey), codes);
 }
 
 bool Readiness::allReady() const

@@ -56,12 +56,10 @@ public:
     static constexpr auto forceLegacySpeechKey = "forceLegacySpeech";
     static constexpr double progressInterval = 0.2; // seconds between two progress updates of an installation
 
-    // `settings` null: core::Settings::standard(). The classic set is loaded here; nothing is written back.
-    // "forceLegacySpeech" is read from `settings` at every speech download, while the speech front reads it
-    // from the standard settings: outside tests, pass the standard ones.
-    explicit Readiness(std::shared_ptr<platform::translation::Service> translation,
-                       SpeechEnvironment speech = SpeechEnvironment::standard(), core::Settings *settings = nullptr,
-                       QObject *parent = nullptr);
+    // The classic set is loaded from `settings` here; nothing is written back. "forceLegacySpeech" is read from
+    // `settings` at every speech download, and the speech checks read the same (they replace `speech`'s).
+    Readiness(std::shared_ptr<platform::translation::Service> translation, SpeechEnvironment speech,
+              core::Settings &settings, QObject *parent = nullptr);
     ~Readiness() override;
 
     const QList<Item> &items() const { return m_items; }
@@ -115,7 +113,6 @@ private:
     void insertClassicSpeech(AppLanguage language);
     void removeClassicSpeech(AppLanguage language);
     void saveClassicSpeech();
-    core::Settings &settings() const;
     bool forceLegacySpeech() const;
 
     QCoro::Task<State> checkSpeech(AppLanguage language);
@@ -137,7 +134,7 @@ private:
 
     std::shared_ptr<platform::translation::Service> m_translation;
     SpeechEnvironment m_speech;
-    core::Settings *m_settings;
+    core::Settings &m_settings;
 
     QList<Item> m_items;
     std::optional<platform::translation::Configuration> m_translationRequest;

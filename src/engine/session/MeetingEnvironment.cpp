@@ -3,9 +3,9 @@
 #include "engine/audio/MicrophoneCapture.h"
 #include "engine/audio/SystemAudioCapture.h"
 #include "engine/speech/LiveTranscriber.h"
-#include "platform/translation/LinuxService.h"
 
-MeetingEnvironment MeetingEnvironment::standard()
+MeetingEnvironment MeetingEnvironment::system(SpeechEnvironment speech,
+                                              std::shared_ptr<platform::translation::Service> translation)
 {
     MeetingEnvironment environment;
     environment.makeCapture = [](AudioSource source) -> std::shared_ptr<AudioCapture> {
@@ -13,8 +13,10 @@ MeetingEnvironment MeetingEnvironment::standard()
             return std::make_shared<MicrophoneCapture>();
         return std::make_shared<SystemAudioCapture>();
     };
-    environment.makeTranscriber = [](AppLanguage language) { return std::make_shared<LiveTranscriber>(language); };
-    environment.translation = std::make_shared<platform::translation::LinuxService>();
-    environment.clock = &core::Clock::system();
+    environment.makeTranscriber = [speech](AppLanguage language) { return std::make_shared<LiveTranscriber>(language, speech); };
+    environment.translation = std::move(translation);
+    environment.clock = speech.clock;
+    environment.settings = speech.settings;
+    environment.capabilities = speech.capabilities;
     return environment;
 }

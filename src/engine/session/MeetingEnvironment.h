@@ -4,6 +4,7 @@
 #include "engine/audio/AudioCapture.h"
 #include "engine/model/AppLanguage.h"
 #include "engine/model/AudioSource.h"
+#include "engine/speech/SpeechEnvironment.h"
 #include "platform/capabilities/Capabilities.h"
 #include "platform/translation/Service.h"
 
@@ -17,8 +18,8 @@ class Settings;
 }
 
 // What a meeting runs on: the captures and recognizers of its channels, the translation engine of its
-// translator, the clock and the settings. `standard()` is the system's own; tests and benchmarks pass scripted
-// parts.
+// translator, the clock and the settings. `system()` is made of the system's captures; tests and benchmarks pass
+// scripted parts.
 struct MeetingEnvironment {
     // A new capture of the computer's sound (AudioSource::system) or of the microphone (AudioSource::microphone).
     std::function<std::shared_ptr<AudioCapture>(AudioSource source)> makeCapture;
@@ -26,8 +27,11 @@ struct MeetingEnvironment {
     std::function<std::shared_ptr<LiveTranscriber>(AppLanguage language)> makeTranscriber;
     std::shared_ptr<platform::translation::Service> translation;
     core::Clock *clock = nullptr;       // null: the system clock
-    core::Settings *settings = nullptr; // null: core::Settings::standard()
+    const core::Settings *settings = nullptr; // null: no setting is made, every one has its default
     platform::Capabilities capabilities = platform::Capabilities::current();
 
-    static MeetingEnvironment standard();
+    // The microphone and the computer's sound captured through PulseAudio, recognized on `speech`'s services
+    // and translated by `translation`; the clock, settings and capabilities are `speech`'s.
+    static MeetingEnvironment system(SpeechEnvironment speech,
+                                     std::shared_ptr<platform::translation::Service> translation);
 };

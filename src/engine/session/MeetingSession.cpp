@@ -97,7 +97,8 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
                                  .arg(source.rawValue(), target.rawValue(), audio.rawValue()));
     const QDateTime requestedAt = m_clock.now();
 
-    assign(m_lines, {}, &MeetingSession::linesChanged);
+    if (assign(m_lines, {}, &MeetingSession::linesChanged))
+        emit linesReset();
     assign(m_indexByID, {}, &MeetingSession::indexByIDChanged);
     assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
     assign(m_translationFailures, 0, &MeetingSession::translationFailuresChanged);
@@ -134,6 +135,12 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
         meeting->setCloudID(Meeting::makeCloudID(now));
         m_context->insert(meeting);
         assign(m_record, std::move(meeting), &MeetingSession::recordChanged);
+        // Lines that became final while the meeting was starting are stored now that their record exists.
+        const QList<Line> lines = m_lines;
+        for (const Line &line : lines) {
+            if (line.isFinal)
+                persistLine(line.id);
+        }
     }
     setPhase(Phase::running);
     logInfo(meetingCategory, QStringLiteral("running after %1 ms, channels=%2")

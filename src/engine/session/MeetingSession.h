@@ -60,6 +60,9 @@ public:
         QDateTime timestamp; // when the line's first text arrived
         bool operator==(const Line &) const = default;
     };
+    // The parts of a line that an update changed.
+    enum class LineField { original = 0x1, translation = 0x2, isFinal = 0x4 };
+    Q_DECLARE_FLAGS(LineFields, LineField)
 
     // A consumer that has not ended this long after its recognizer was stopped is cancelled.
     static constexpr core::Duration drainLimit = std::chrono::seconds(2);
@@ -67,7 +70,7 @@ public:
     static constexpr int translationChecks = 20;
     static constexpr core::Duration translationCheckInterval = std::chrono::milliseconds(100);
 
-    explicit MeetingSession(MeetingEnvironment environment = MeetingEnvironment::standard(), QObject *parent = nullptr);
+    explicit MeetingSession(MeetingEnvironment environment, QObject *parent = nullptr);
     ~MeetingSession() override;
 
     Phase phase() const { return m_phase; }
@@ -101,12 +104,18 @@ public:
     std::optional<Line> previousLine() const;
 
     // Closes the meetings that an earlier run left unfinished (a quit or a crash in the middle of a meeting): one
-    // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted.
+    // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted; one
+    // whose lines cannot be read is left alone.
     static void closeUnfinishedMeetings(ModelContext &context);
 
 signals:
     void phaseChanged();
     void linesChanged();
+    // Besides linesChanged, for views that follow the list row by row: a line was appended at `row`, the line at
+    // `row` changed in `fields`, or the whole list was replaced (emptied at a meeting's start).
+    void lineAppended(int row);
+    void lineChanged(int row, MeetingSession::LineFields fields);
+    void linesReset();
     void levelChanged();
     void startedAtChanged();
     void errorMessageChanged();
@@ -182,14 +191,15 @@ private:
 
     void setPhase(Phase phase);
     void setChannels(std::vector<ChannelPtr> channels);
-    // Assigns an observed field and notifies when the value changed.
+    // Assigns an observed field and notifies when the value changed; returns whether it did.
     template<typename T>
-    void assign(T &field, T value, void (MeetingSession::*changed)())
+    bool assign(T &field, T value, void (MeetingSession::*changed)())
     {
         if (field == value)
-            return;
+            return false;
         field = std::move(value);
         emit(this->*changed)();
+        return true;
     }
 
     MeetingEnvironment m_environment;
@@ -214,5 +224,7 @@ private:
     std::exception_ptr m_failureWhileStarting;
     core::CancelToken m_startToken;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(MeetingSession::LineFields)
 
 Q_DECLARE_METATYPE(MeetingSession::Line)

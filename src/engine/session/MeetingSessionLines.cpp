@@ -49,12 +49,14 @@ void MeetingSession::handleUpdate(const QString &text, bool isFinal, const Chann
         emit linesChanged();
         m_lines[at].isFinal = isFinal;
         emit linesChanged();
+        emit lineChanged(at, LineField::original | LineField::isFinal);
     } else {
         id = QUuid::createUuid();
         m_indexByID.insert(id, static_cast<int>(m_lines.size()));
         emit indexByIDChanged();
         m_lines.append(Line{id, trimmed, QString(), channel->isMine, isFinal, m_clock.now()});
         emit linesChanged();
+        emit lineAppended(static_cast<int>(m_lines.size()) - 1);
         channel->currentLine = id;
     }
     if (isFinal) {
@@ -107,6 +109,7 @@ void MeetingSession::applyTranslation(const QUuid &id, const QString &translatio
         return;
     m_lines[*at].translation = translation;
     emit linesChanged();
+    emit lineChanged(*at, LineField::translation);
     if (m_lines.at(*at).isFinal)
         persistLine(id);
 }

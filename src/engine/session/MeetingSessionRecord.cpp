@@ -88,6 +88,11 @@ void MeetingSession::closeUnfinishedMeetings(ModelContext &context)
     }
     for (const auto &meeting : meetings) {
         const auto lines = meeting->lines();
+        if (!meeting->hasReadLines()) {
+            // Lines that cannot be read are not "no lines": the meeting stays as it is for a later launch.
+            logError(QStringLiteral("history"), QStringLiteral("an unfinished meeting was left open: its lines could not be read"));
+            continue;
+        }
         if (lines.empty()) {
             context.remove(meeting);
             continue;

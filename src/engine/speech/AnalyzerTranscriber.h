@@ -17,13 +17,13 @@
 // it has stopped), so append reads them without a lock; only `lastInput` is shared with the silence feeder.
 class AnalyzerTranscriber {
 public:
-    explicit AnalyzerTranscriber(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    explicit AnalyzerTranscriber(AppLanguage language, SpeechEnvironment environment);
     ~AnalyzerTranscriber();
 
     // A transcriber module for the language, or nullptr when the language is not supported or its model is
     // not installed. Installs nothing.
     static QCoro::Task<std::shared_ptr<platform::speech::TranscriberModule>> makeTranscriber(
-        AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+        AppLanguage language, SpeechEnvironment environment);
 
     // The stream of updates, or none when this back end cannot run for the language (no transcriber, or no
     // audio format). Throws what the analyzer's start throws, after releasing the analyzer and its input.

@@ -37,7 +37,7 @@ public:
         QString m_languageName;
     };
 
-    explicit LegacyTranscriber(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    explicit LegacyTranscriber(AppLanguage language, SpeechEnvironment environment);
     ~LegacyTranscriber();
 
     // Throws LegacyError when not authorized or when the recognizer is missing or unavailable.
@@ -46,9 +46,9 @@ public:
     QCoro::Task<void> stop();
 
     // Probes that make a fresh recognizer for the language and let it go.
-    static bool isAvailable(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
-    static bool supportsOnDevice(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
-    static bool hasRecognizer(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    static bool isAvailable(AppLanguage language, SpeechEnvironment environment);
+    static bool supportsOnDevice(AppLanguage language, SpeechEnvironment environment);
+    static bool hasRecognizer(AppLanguage language, SpeechEnvironment environment);
 
 private:
     friend class LiveTranscriber; // appends audio to the current request

@@ -6,6 +6,11 @@
 
 #include <QCoreApplication>
 
+bool SpeechEnvironment::forcesLegacySpeech() const
+{
+    return settings && settings->boolValue(QStringLiteral("forceLegacySpeech")).value_or(false);
+}
+
 QString LiveTranscriber::TranscriberError::description() const
 {
     return QStringLiteral("%1(\"%2\")")
@@ -28,7 +33,7 @@ LiveTranscriber::~LiveTranscriber() = default;
 
 QCoro::Task<bool> LiveTranscriber::prefersAnalyzer(AppLanguage language, SpeechEnvironment environment)
 {
-    if (core::Settings::standard().boolValue(QStringLiteral("forceLegacySpeech")).value_or(false))
+    if (environment.forcesLegacySpeech())
         co_return false;
     if (!environment.capabilities.speechAnalyzer)
         co_return false;
@@ -46,7 +51,7 @@ QCoro::Task<LiveTranscriber::Stream> LiveTranscriber::start()
         // An analyzer that fails to start is not replaced by the classic recognizer: its error goes on.
         auto analyzer = std::make_shared<AnalyzerTranscriber>(m_language, m_environment);
         if (auto stream = co_await analyzer->start()) {
-            m_modern = std::move(analyzer);
+            m_analyzer = std::move(analyzer);
             co_return *stream;
         }
     }
@@ -77,8 +82,8 @@ void LiveTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
             request->append(buffer);
         return;
     }
-    if (m_environment.capabilities.speechAnalyzer && m_modern)
-        m_modern->append(buffer);
+    if (m_environment.capabilities.speechAnalyzer && m_analyzer)
+        m_analyzer->append(buffer);
 }
 
 QCoro::Task<void> LiveTranscriber::stop()
@@ -87,8 +92,8 @@ QCoro::Task<void> LiveTranscriber::stop()
         co_await legacy->stop();
         m_legacy.reset();
     } else if (m_environment.capabilities.speechAnalyzer) {
-        if (const auto modern = m_modern)
-            co_await modern->stop();
-        m_modern.reset();
+        if (const auto analyzer = m_analyzer)
+            co_await analyzer->stop();
+        m_analyzer.reset();
     }
 }

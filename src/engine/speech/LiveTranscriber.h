@@ -51,7 +51,7 @@ public:
         QString m_languageName;
     };
 
-    explicit LiveTranscriber(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    explicit LiveTranscriber(AppLanguage language, SpeechEnvironment environment);
     virtual ~LiveTranscriber();
 
     AppLanguage language() const { return m_language; }
@@ -64,16 +64,16 @@ public:
     virtual QCoro::Task<void> stop();
 
     // Whether a start on this system would try the analyzer for the language.
-    static QCoro::Task<bool> prefersAnalyzer(AppLanguage language, SpeechEnvironment environment = SpeechEnvironment::standard());
+    static QCoro::Task<bool> prefersAnalyzer(AppLanguage language, SpeechEnvironment environment);
 
     bool hasLegacy() const { return m_legacy != nullptr; }
-    bool hasModern() const { return m_modern != nullptr; }
+    bool hasAnalyzer() const { return m_analyzer != nullptr; }
 
 private:
     QCoro::Task<Stream> startLegacy();
 
     AppLanguage m_language;
     std::shared_ptr<LegacyTranscriber> m_legacy;
-    std::shared_ptr<AnalyzerTranscriber> m_modern;
+    std::shared_ptr<AnalyzerTranscriber> m_analyzer;
     SpeechEnvironment m_environment;
 };

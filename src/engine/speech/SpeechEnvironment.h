@@ -5,17 +5,20 @@
 #include "platform/speech/AnalyzerService.h"
 #include "platform/speech/ClassicService.h"
 
-// What the transcribers run on: the two speech services, the clock of their timers and what the system
-// offers. `standard()` is the process's own; tests make one with fakes and a manual clock.
+namespace core {
+class Settings;
+}
+
+// What the transcribers run on: the two speech services, the clock of their timers, what the system offers and
+// the settings ("forceLegacySpeech"). The application makes one from the system's services; tests make one with
+// fakes and a manual clock.
 struct SpeechEnvironment {
     platform::speech::ClassicService *classic = nullptr;
     platform::speech::AnalyzerService *analyzer = nullptr;
     core::Clock *clock = nullptr;
     platform::Capabilities capabilities;
+    const core::Settings *settings = nullptr; // null: no setting is made, every one has its default
 
-    static SpeechEnvironment standard()
-    {
-        return {&platform::speech::ClassicService::standard(), &platform::speech::AnalyzerService::standard(),
-                &core::Clock::system(), platform::Capabilities::current()};
-    }
+    // Whether the settings ask for the classic recognizer whatever the system offers.
+    bool forcesLegacySpeech() const;
 };

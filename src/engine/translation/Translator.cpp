@@ -35,7 +35,7 @@ QString Translator::TranslatorError::localizedDescription() const
 }
 
 Translator::Translator(std::shared_ptr<platform::translation::Service> service, core::Clock &clock,
-                       core::Settings *settings, platform::Capabilities capabilities, QObject *parent)
+                       const core::Settings *settings, platform::Capabilities capabilities, QObject *parent)
     : QObject(parent), m_service(std::move(service)), m_clock(clock), m_settings(settings),
       m_capabilities(capabilities)
 {
@@ -52,10 +52,8 @@ Translator::Mode Translator::mode()
 {
     if (!m_capabilities.installedTranslation)
         return Mode::hosted;
-    if (!m_forceHosted) {
-        const auto &settings = m_settings ? *m_settings : core::Settings::standard();
-        m_forceHosted = settings.boolValue(QStringLiteral("forceHostedTranslation")).value_or(false);
-    }
+    if (!m_forceHosted)
+        m_forceHosted = m_settings && m_settings->boolValue(QStringLiteral("forceHostedTranslation")).value_or(false);
     return *m_forceHosted ? Mode::hosted : Mode::installed;
 }
 

@@ -56,9 +56,9 @@ public:
     static constexpr int readyLooks = 200;
     static constexpr double readyLookInterval = 0.1; // seconds
 
-    // `settings` null: core::Settings::standard(), read when the mode rule first needs "forceHostedTranslation".
+    // `settings` is read when the mode rule first needs "forceHostedTranslation"; null: the switch is off.
     explicit Translator(std::shared_ptr<platform::translation::Service> service,
-                        core::Clock &clock = core::Clock::system(), core::Settings *settings = nullptr,
+                        core::Clock &clock = core::Clock::system(), const core::Settings *settings = nullptr,
                         platform::Capabilities capabilities = platform::Capabilities::current(),
                         QObject *parent = nullptr);
     ~Translator() override;
@@ -119,7 +119,7 @@ private:
 
     std::shared_ptr<platform::translation::Service> m_service;
     core::Clock &m_clock;
-    core::Settings *m_settings;
+    const core::Settings *m_settings;
     platform::Capabilities m_capabilities;
     std::optional<bool> m_forceHosted;
 

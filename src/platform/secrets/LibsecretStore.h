@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/secrets/SecretStore.h"
 
 #include <memory>
@@ -12,10 +13,13 @@ namespace platform {
 //
 // Operations run strictly one after another in the order they were asked for: libsecret splits each into
 // several bus calls, and a removal must never overtake an earlier write (or a stale session would come back at
-// the next launch).
+// the next launch). Each has a time limit: a Secret Service that never answers fails that call (a read gives
+// nothing, a write or removal false) and lets the next one run.
 class LibsecretStore final : public SecretStore {
 public:
-    LibsecretStore();
+    static constexpr core::Duration callTimeLimit = std::chrono::seconds(10);
+
+    explicit LibsecretStore(core::Clock &clock = core::Clock::system());
     ~LibsecretStore() override;
 
     QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;

@@ -1,14 +1,6 @@
 #include "platform/speech/AnalyzerService.h"
 
-#include "platform/speech/PocketsphinxSpeech.h"
-
-#include <atomic>
-
 namespace platform::speech {
-
-namespace {
-std::atomic<AnalyzerService *> g_override{nullptr};
-}
 
 QString assetStatusText(AssetStatus status)
 {
@@ -23,18 +15,6 @@ QString assetStatusText(AssetStatus status)
         return QStringLiteral("installed");
     }
     return {};
-}
-
-AnalyzerService &AnalyzerService::standard()
-{
-    if (auto *service = g_override.load())
-        return *service;
-    return PocketsphinxSpeech::shared();
-}
-
-void AnalyzerService::setStandard(AnalyzerService *service)
-{
-    g_override.store(service);
 }
 
 } // namespace platform::speech

@@ -73,11 +73,6 @@ public:
     virtual QCoro::Task<std::optional<audio::AudioFormat>> bestAvailableAudioFormat(
         std::shared_ptr<TranscriberModule> module) = 0;
     virtual std::shared_ptr<Analyzer> makeAnalyzer(std::shared_ptr<TranscriberModule> module) = 0;
-
-    // The service of this process: the one set with setStandard, else the pocketsphinx one.
-    static AnalyzerService &standard();
-    // Replaces the process's service (for tests); nullptr goes back to the built-in one.
-    static void setStandard(AnalyzerService *service);
 };
 
 } // namespace platform::speech

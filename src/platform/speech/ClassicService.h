@@ -55,11 +55,6 @@ public:
     virtual QCoro::Task<AuthorizationStatus> requestAuthorization() = 0;
     // The recognizer for a locale identifier such as "en-US", or nullptr when this system has none for it.
     virtual std::shared_ptr<Recognizer> makeRecognizer(const QString &localeIdentifier) = 0;
-
-    // The service of this process: the one set with setStandard, else the pocketsphinx one.
-    static ClassicService &standard();
-    // Replaces the process's service (for tests); nullptr goes back to the built-in one.
-    static void setStandard(ClassicService *service);
 };
 
 } // namespace platform::speech

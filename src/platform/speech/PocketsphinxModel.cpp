@@ -7,9 +7,9 @@
 
 namespace platform::speech {
 
-QString PocketsphinxModel::folder()
+QString PocketsphinxModel::folder(const core::Settings &settings)
 {
-    if (auto folder = core::Settings::standard().stringValue(QString::fromLatin1(folderSetting)); folder && !folder->isEmpty())
+    if (auto folder = settings.stringValue(QString::fromLatin1(folderSetting)); folder && !folder->isEmpty())
         return *folder;
     return QStringLiteral(ORVINTA_POCKETSPHINX_MODELDIR);
 }
@@ -27,11 +27,11 @@ std::optional<QString> PocketsphinxModel::supportedLocale(const QString &identif
     return std::nullopt;
 }
 
-std::optional<PocketsphinxModel> PocketsphinxModel::forLocale(const QString &locale)
+std::optional<PocketsphinxModel> PocketsphinxModel::forLocale(const QString &locale, const core::Settings &settings)
 {
     if (!supportedLocale(locale))
         return std::nullopt;
-    const QDir dir(QDir(folder()).filePath(QStringLiteral("en-us")));
+    const QDir dir(QDir(folder(settings)).filePath(QStringLiteral("en-us")));
     return PocketsphinxModel{QStringLiteral("en-US"), dir.filePath(QStringLiteral("en-us")),
                              dir.filePath(QStringLiteral("en-us.lm.bin")),
                              dir.filePath(QStringLiteral("cmudict-en-us.dict"))};

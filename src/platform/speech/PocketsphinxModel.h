@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace core {
+class Settings;
+}
+
 namespace platform::speech {
 
 // Where the pocketsphinx model of a locale lives. Only US English has a model on this system. The model folder
@@ -18,12 +22,12 @@ struct PocketsphinxModel {
     QString languageModel;
     QString dictionary;
 
-    static QString folder();
+    static QString folder(const core::Settings &settings);
     static QStringList supportedLocales();
     // The supported locale that `identifier` names ("en-US", "en_US", "en"), or none.
     static std::optional<QString> supportedLocale(const QString &identifier);
-    // The model files of a supported locale in the current folder; none for an unsupported one.
-    static std::optional<PocketsphinxModel> forLocale(const QString &locale);
+    // The model files of a supported locale in the folder that `settings` name now; none for an unsupported one.
+    static std::optional<PocketsphinxModel> forLocale(const QString &locale, const core::Settings &settings);
 
     // Whether the files are there (the model counts as installed).
     bool isInstalled() const;

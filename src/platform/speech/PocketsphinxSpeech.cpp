@@ -32,12 +32,9 @@ private:
 
 } // namespace
 
-PocketsphinxSpeech::PocketsphinxSpeech(Options options) : m_options(std::move(options)) {}
-
-PocketsphinxSpeech &PocketsphinxSpeech::shared()
+PocketsphinxSpeech::PocketsphinxSpeech(const core::Settings &settings, Options options)
+    : m_settings(settings), m_options(std::move(options))
 {
-    static PocketsphinxSpeech speech;
-    return speech;
 }
 
 QCoro::Task<AuthorizationStatus> PocketsphinxSpeech::requestAuthorization()
@@ -47,7 +44,7 @@ QCoro::Task<AuthorizationStatus> PocketsphinxSpeech::requestAuthorization()
 
 std::shared_ptr<Recognizer> PocketsphinxSpeech::makeRecognizer(const QString &localeIdentifier)
 {
-    auto model = PocketsphinxModel::forLocale(localeIdentifier);
+    auto model = PocketsphinxModel::forLocale(localeIdentifier, m_settings);
     if (!model)
         return nullptr;
     return std::make_shared<PocketsphinxRecognizer>(std::move(*model), m_options.grammar);
@@ -108,21 +105,21 @@ QCoro::Task<std::optional<audio::AudioFormat>> PocketsphinxSpeech::bestAvailable
 
 std::shared_ptr<Analyzer> PocketsphinxSpeech::makeAnalyzer(std::shared_ptr<TranscriberModule> module)
 {
-    auto model = PocketsphinxModel::forLocale(module->locale());
+    auto model = PocketsphinxModel::forLocale(module->locale(), m_settings);
     if (!model)
         model = PocketsphinxModel{module->locale(), {}, {}, {}};
     return std::make_shared<PocketsphinxAnalyzer>(std::move(module), std::move(*model), m_options.grammar);
 }
 
-AssetStatus PocketsphinxSpeech::statusOf(const QString &locale)
+AssetStatus PocketsphinxSpeech::statusOf(const QString &locale) const
 {
-    const auto model = PocketsphinxModel::forLocale(locale);
+    const auto model = PocketsphinxModel::forLocale(locale, m_settings);
     if (!model)
         return AssetStatus::unsupported;
     return model->isInstalled() ? AssetStatus::installed : AssetStatus::supported;
 }
 
-QStringList PocketsphinxSpeech::installed()
+QStringList PocketsphinxSpeech::installed() const
 {
     QStringList locales;
     for (const auto &locale : PocketsphinxModel::supportedLocales()) {

@@ -3,12 +3,17 @@
 #include "platform/speech/AnalyzerService.h"
 #include "platform/speech/ClassicService.h"
 
+namespace core {
+class Settings;
+}
+
 namespace platform::speech {
 
 // Both speech services of this system on pocketsphinx. Only US English has a model; the other languages are
 // unsupported. A model counts as installed when its files are in the model folder; nothing can be downloaded
 // here, so an installation request for a missing model fails with a message that says how to install it.
-// Authorization is always granted and every recognizer works on the device.
+// Authorization is always granted and every recognizer works on the device. The model folder is read from
+// `settings` at each use (see PocketsphinxModel).
 class PocketsphinxSpeech final : public ClassicService, public AnalyzerService {
 public:
     struct Options {
@@ -16,10 +21,7 @@ public:
         QString grammar;
     };
 
-    explicit PocketsphinxSpeech(Options options = {});
-
-    // The process's instance, with the language model.
-    static PocketsphinxSpeech &shared();
+    explicit PocketsphinxSpeech(const core::Settings &settings, Options options = {});
 
     QCoro::Task<AuthorizationStatus> requestAuthorization() override;
     std::shared_ptr<Recognizer> makeRecognizer(const QString &localeIdentifier) override;
@@ -35,9 +37,10 @@ public:
     std::shared_ptr<Analyzer> makeAnalyzer(std::shared_ptr<TranscriberModule> module) override;
 
 private:
-    static AssetStatus statusOf(const QString &locale);
-    static QStringList installed();
+    AssetStatus statusOf(const QString &locale) const;
+    QStringList installed() const;
 
+    const core::Settings &m_settings;
     Options m_options;
 };
 

@@ -80,8 +80,25 @@ QCoro::Task<void> AccountStore::restore()
 
 void AccountStore::saveSession(const Saved &saved)
 {
-    // Replaces the item; a failure is not reported, and the session holds for this run.
-    [[maybe_unused]] auto writing = m_secrets.write(secretService, secretAccount, saved.encode());
+    // Replaces the item; runs on by itself.
+    [[maybe_unused]] auto writing = writeSession(QPointer<AccountStore>(this), saved.encode());
+}
+
+QCoro::Task<void> AccountStore::writeSession(QPointer<AccountStore> self, QByteArray data)
+{
+    const quint64 changesBefore = self->m_sessionChanges;
+    bool stored = false;
+    try {
+        stored = co_await self->m_secrets.write(secretService, secretAccount, data);
+    } catch (...) {
+        // Counts as not stored.
+    }
+    // The session holds for this run either way; the user is told that it ends with the application.
+    if (!stored)
+        logWarn(QStringLiteral("account"), QStringLiteral("the session could not be saved in the secret store; it ends when the application quits"));
+    // A newer session (or a sign-out) has a write of its own.
+    if (self && self->m_sessionChanges == changesBefore)
+        self->setSessionSaveFailed(!stored);
 }
 
 void AccountStore::applySession(const SessionReply &reply)
@@ -107,6 +124,7 @@ void AccountStore::clearLocalSession()
     setUser(std::nullopt);
     setRefreshToken(std::nullopt);
     setAccessToken(std::nullopt);
+    setSessionSaveFailed(false);
     [[maybe_unused]] auto removing = m_secrets.remove(secretService, secretAccount);
 }
 
@@ -140,6 +158,14 @@ void AccountStore::setRefreshToken(const std::optional<QString> &token)
         return;
     m_refreshToken = token;
     emit refreshTokenChanged();
+}
+
+void AccountStore::setSessionSaveFailed(bool failed)
+{
+    if (m_sessionSaveFailed == failed)
+        return;
+    m_sessionSaveFailed = failed;
+    emit sessionSaveFailedChanged();
 }
 
 void AccountStore::setAccessToken(const std::optional<AccessToken> &token)

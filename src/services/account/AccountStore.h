@@ -28,6 +28,7 @@ class AccountStore : public QObject {
     Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY userChanged)
     Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY isSigningInChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool sessionSaveFailed READ sessionSaveFailed NOTIFY sessionSaveFailedChanged)
 
 public:
     struct AccessToken {
@@ -54,6 +55,8 @@ public:
     bool isSigningIn() const { return m_isSigningIn; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    // Whether the current session could not be saved in the secret store: it holds for this run only.
+    bool sessionSaveFailed() const { return m_sessionSaveFailed; }
     const std::optional<QString> &refreshToken() const { return m_refreshToken; }
     const std::optional<AccessToken> &accessToken() const { return m_accessToken; }
     const std::optional<core::TaskHandle<QString>> &refreshing() const { return m_refreshing; }
@@ -112,6 +115,7 @@ signals:
     void accessTokenChanged();
     void refreshingChanged();
     void signInTaskChanged();
+    void sessionSaveFailedChanged();
 
 private:
     struct Saved;
@@ -123,9 +127,11 @@ private:
     void setAccessToken(const std::optional<AccessToken> &token);
     void setRefreshing(const std::optional<core::TaskHandle<QString>> &handle);
     void setSignInTask(const std::optional<core::TaskHandle<void>> &handle);
+    void setSessionSaveFailed(bool failed);
 
     QCoro::Task<void> restore();
     void saveSession(const Saved &saved);
+    static QCoro::Task<void> writeSession(QPointer<AccountStore> self, QByteArray data);
     core::TaskHandle<QString> startRefresh();
     static QCoro::Task<QString> refreshSession(QPointer<AccountStore> self, QString sentToken, core::CancelToken cancel);
     QString refreshSucceeded(const SessionReply &reply, const QString &sentToken);
@@ -147,6 +153,7 @@ private:
     std::optional<AccessToken> m_accessToken;
     std::optional<core::TaskHandle<QString>> m_refreshing;
     std::optional<core::TaskHandle<void>> m_signInTask;
+    bool m_sessionSaveFailed = false;
 };
 
 template<typename R>

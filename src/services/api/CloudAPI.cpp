@@ -3,12 +3,15 @@
 #include "core/Clock.h"
 #include "core/MainThread.h"
 #include "core/OneShot.h"
+#include "core/SafeText.h"
+#include "engine/log/AppLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
@@ -53,17 +56,22 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// The code of an error reply, made safe at once: it travels into log lines, the diagnostic report and the texts
+// shown to the user.
 QString errorCode(const QByteArray &body)
 {
     const auto value = JsonReader::parse(body);
     if (!value)
         return QStringLiteral("server_error");
     try {
-        return ErrorBody::fromJson(*value).error.value_or(QStringLiteral("server_error"));
+        const auto code = ErrorBody::fromJson(*value).error;
+        return code ? core::SafeText::forDisplay(*code) : QStringLiteral("server_error");
     } catch (const DecodingError &) {
         return QStringLiteral("server_error");
     }
 }
+
+const QString logCategory = QStringLiteral("api");
 
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -101,6 +109,8 @@ QNetworkAccessManager &session()
     static QNetworkAccessManager *manager = [] {
         auto *m = new QNetworkAccessManager();
         m->setTransferTimeout(idleTimeoutSeconds * 1000);
+        // A redirect would carry the method, the body and the bearer token to wherever the reply points.
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return m;
     }();
     return *manager;
@@ -111,10 +121,16 @@ void setClock(core::Clock *clock)
     installedClock.store(clock);
 }
 
+void runInBackground(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
                                std::optional<QString> token, core::CancelToken cancel)
 {
     QNetworkRequest request(resolve(baseURL(), path));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QByteArray data;
     if (body) {
         request.setRawHeader("content-type", "application/json");
@@ -129,11 +145,30 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(body ? session().sendCustomRequest(request, verb, data)
                                                             : session().sendCustomRequest(request, verb));
 
-    // Our own outcome flags: a time-out of the whole request and a cancellation by the caller are told apart
-    // here, not from Qt's error code (an aborted reply reports the same code for both).
-    enum class End { finished, timedOut };
+    // Our own outcome flags: a time-out of the whole request, a body over the limit and a cancellation by the
+    // caller are told apart here, not from Qt's error code (an aborted reply reports the same code for all).
+    enum class End { finished, timedOut, tooLarge };
     core::OneShot<End> ended;
-    QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(), [ended] { ended.send(End::finished); });
+    // The body is taken as it arrives (decoded, when the service compressed it), so it is counted before it can
+    // pile up; Qt's own buffer is kept small as well.
+    auto bytes = std::make_shared<QByteArray>();
+    QNetworkReply *raw = reply.get();
+    raw->setReadBufferSize(256 * 1024);
+    const auto overLimit = [ended, raw] {
+        if (ended.send(End::tooLarge))
+            raw->abort();
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxReplyBytes)
+            overLimit();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, bytes, overLimit] {
+        bytes->append(raw->read(maxReplyBytes + 1 - bytes->size()));
+        if (bytes->size() > maxReplyBytes)
+            overLimit();
+    });
+    QObject::connect(raw, &QNetworkReply::finished, raw, [ended] { ended.send(End::finished); });
     core::Clock &clock = activeClock();
     const auto timer = clock.schedule(clock.monotonic() + std::chrono::seconds(requestTimeoutSeconds),
                                       [ended] { ended.send(End::timedOut); });
@@ -150,6 +185,16 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
         reply->abort();
         throw CloudError::networkError();
     }
+    const auto statusOf = [&reply] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() ? status.toInt() : 0;
+    };
+    const auto refuseTooLarge = [](int status) {
+        logWarn(logCategory, QStringLiteral("refused a reply larger than %1 bytes (status %2)").arg(maxReplyBytes).arg(status));
+        return CloudError::serverError(status);
+    };
+    if (end == End::tooLarge)
+        throw refuseTooLarge(statusOf());
 
     // An HTTP reply counts by its status even when Qt flags the status as an error; only a failure of the
     // transfer itself is "network_error".
@@ -157,11 +202,18 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     const QNetworkReply::NetworkError error = reply->error();
     if (isTransportFailure(error) || (!statusAttribute.isValid() && error != QNetworkReply::NoError))
         throw CloudError::networkError();
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray bytes = reply->readAll();
+    const int status = statusOf();
+    bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
+    if (bytes->size() > maxReplyBytes)
+        throw refuseTooLarge(status);
+    if (status >= 300 && status <= 399) {
+        // Its own error, whatever its body says: the service never redirects its clients.
+        logWarn(logCategory, QStringLiteral("refused a redirect (status %1)").arg(status));
+        throw CloudError::serverError(status);
+    }
     if (status >= 200 && status <= 299)
-        co_return RawReply{status, bytes};
-    throw CloudError(errorCode(bytes), status);
+        co_return RawReply{status, std::move(*bytes)};
+    throw CloudError(errorCode(*bytes), status);
 }
 
 } // namespace CloudAPI

@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/CancelToken.h"
+#include "core/OneShot.h"
 #include "engine/model/DecodingError.h"
 #include "services/api/CloudError.h"
 #include "services/api/JsonReader.h"
@@ -13,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -49,6 +51,16 @@ struct ErrorBody {
 inline constexpr int idleTimeoutSeconds = 20;
 inline constexpr int requestTimeoutSeconds = 60;
 
+// The largest reply body accepted, counted after any content encoding is undone. The largest real replies are a
+// backed-up meeting and the meeting list. A meeting of eight hours in which both channels finish a line every 4 s
+// has 14,400 lines; one line on the wire (time stamp, a long sentence, its translation, two language codes) takes
+// about 450 bytes, so the meeting is about 6.5 MB. A list of 20,000 meetings is about 0.9 MB. A reply announced
+// or received beyond this is dropped unread as "server_error".
+inline constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
+// Replies up to this size are decoded on the main thread (under a millisecond); larger ones on a worker
+// thread, so that decoding never holds up a frame.
+inline constexpr qint64 mainThreadDecodeBytes = 64 * 1024;
+
 // The base URL: ORVINTA_API_URL when the environment has it (taken unchanged), else the built-in default origin.
 // Read once per process, on first use.
 QUrl baseURL();
@@ -70,9 +82,11 @@ struct RawReply {
     QByteArray body;
 };
 
-// Sends one request and waits for the reply. Call on the main thread. Throws CloudError ("network_error" for any
-// failed transfer, time-outs included; the reply's "error" code or "server_error" with its status for a reply
-// outside 200-299), core::CancelledError when `cancel` fires first, or InvalidBodyError.
+// Sends one request and waits for the reply. Call on the main thread. Redirects are never followed: a 3xx reply
+// is "server_error" with its status (and a WARN line with the status). Throws CloudError ("network_error" for any
+// failed transfer, time-outs included; "server_error" with the status for a redirect or for a reply body larger
+// than maxReplyBytes; the reply's "error" code, made safe for a log line or a label, or "server_error" with its
+// status for another reply outside 200-299), core::CancelledError when `cancel` fires first, or InvalidBodyError.
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
                                std::optional<QString> token, core::CancelToken cancel);
 
@@ -106,13 +120,32 @@ R decodeReply(const RawReply &reply)
     }
 }
 
+// Runs `work` on a worker thread of Qt's global pool.
+void runInBackground(std::function<void()> work);
+
+// decodeReply on the main thread for a small reply, else on a worker thread while the caller waits.
+template<typename R>
+QCoro::Task<R> decodeOffMainThread(RawReply reply, core::CancelToken cancel)
+{
+    if (reply.body.size() <= mainThreadDecodeBytes)
+        co_return decodeReply<R>(reply);
+    const core::OneShot<R> decoded;
+    runInBackground([decoded, reply = std::move(reply)] {
+        try {
+            decoded.send(decodeReply<R>(reply));
+        } catch (...) {
+            decoded.fail(std::current_exception());
+        }
+    });
+    co_return co_await decoded.wait(std::move(cancel));
+}
+
 template<typename R>
 QCoro::Task<R> request(QString method, QString path, std::optional<QJsonObject> body = std::nullopt,
                        std::optional<QString> token = std::nullopt, core::CancelToken cancel = {})
 {
-    const RawReply reply = co_await transfer(std::move(method), std::move(path), std::move(body), std::move(token),
-                                             std::move(cancel));
-    co_return decodeReply<R>(reply);
+    RawReply reply = co_await transfer(std::move(method), std::move(path), std::move(body), std::move(token), cancel);
+    co_return co_await decodeOffMainThread<R>(std::move(reply), std::move(cancel));
 }
 
 } // namespace CloudAPI

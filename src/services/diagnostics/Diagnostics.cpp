@@ -1,12 +1,8 @@
 #include "services/diagnostics/Diagnostics.h"
 
 #include "core/Settings.h"
-#include "engine/log/AppLog.h"
 #include "engine/readiness/Readiness.h"
-#include "platform/speech/AnalyzerService.h"
-#include "platform/speech/ClassicService.h"
 #include "platform/system/SystemProbe.h"
-#include "platform/translation/LinuxService.h"
 #include "services/account/AccountStore.h"
 #include "services/diagnostics/DiagnosticsLines.h"
 
@@ -57,18 +53,6 @@ QString permissionsLine(const platform::system::Permissions &permissions)
 }
 
 } // namespace
-
-Sources Sources::standard()
-{
-    static const auto translation = std::make_shared<platform::translation::LinuxService>();
-    return {&platform::speech::ClassicService::standard(),
-            &platform::speech::AnalyzerService::standard(),
-            platform::Capabilities::current(),
-            translation,
-            &platform::system::SystemProbe::standard(),
-            &core::Settings::standard(),
-            &AppLog::lastRunEndedCleanly};
-}
 
 QString syncStatusText(const CloudSync::Status &status)
 {

@@ -32,7 +32,7 @@ class Service;
 // whether somebody is signed in.
 namespace Diagnostics {
 
-// Where the lines are read besides the stores; `standard()` is the running system.
+// Where the lines are read besides the stores: the running system's (made where the application is wired) or fakes.
 struct Sources {
     platform::speech::ClassicService *classic = nullptr;
     platform::speech::AnalyzerService *analyzer = nullptr;
@@ -41,15 +41,13 @@ struct Sources {
     platform::system::SystemProbe *system = nullptr;
     core::Settings *settings = nullptr;
     std::function<bool()> lastRunEndedCleanly;
-
-    static Sources standard();
 };
 
 // The lines in report order, without line feeds. Asks the speech, translation and system services one after
 // another, so it takes a moment; never fails. Without `sync` the account line leaves out the backup status. The
 // stores must outlive the call. Main thread.
 QCoro::Task<QStringList> environmentLines(const Readiness &readiness, const AccountStore &account,
-                                          const CloudSync *sync, Sources sources = Sources::standard());
+                                          const CloudSync *sync, Sources sources);
 
 // The backup status as the account line shows it: idle, syncing, or failed("<message>") with quotation marks,
 // backslashes and line breaks in the message escaped by a backslash.

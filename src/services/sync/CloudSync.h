@@ -56,7 +56,7 @@ public:
 
     static inline const QString lastSyncedUserIDKey = QStringLiteral("lastSyncedUserID");
 
-    explicit CloudSync(core::Settings &settings = core::Settings::standard(),
+    explicit CloudSync(core::Settings &settings,
                        core::Clock &clock = core::Clock::system(), QObject *parent = nullptr);
     // Cancels a sync that still runs; it ends quietly at its next wait.
     ~CloudSync() override;

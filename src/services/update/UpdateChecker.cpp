@@ -7,6 +7,7 @@
 #include "services/api/CloudAPI.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #ifndef ORVINTA_VERSION
 #define ORVINTA_VERSION ""
@@ -16,12 +17,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString category = u"update"_s;
+
+// A version from the service: digits and dots ("1.10.0"), which is all a version shown in the banner and the log
+// may hold. Anything else makes the reply invalid.
+QString version(const JsonReader &json, const QString &key)
+{
+    static const QRegularExpression form(u"^[0-9]+(\\.[0-9]+)*$"_s);
+    QString text = json.string(key);
+    if (text.size() > UpdateChecker::maxVersionLength || !form.match(text).hasMatch())
+        throw DecodingError(u"\"%1\": not a version"_s.arg(key));
+    return text;
 }
+} // namespace
 
 UpdateChecker::Reply UpdateChecker::Reply::fromJson(const QJsonValue &value)
 {
     const JsonReader json(value);
-    return {json.string(u"latestVersion"_s), json.string(u"minimumVersion"_s), json.boolean(u"updateAvailable"_s),
+    return {version(json, u"latestVersion"_s), version(json, u"minimumVersion"_s), json.boolean(u"updateAvailable"_s),
             json.boolean(u"forceUpdate"_s), json.string(u"downloadUrl"_s)};
 }
 

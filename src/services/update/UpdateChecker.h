@@ -58,12 +58,14 @@ public:
         bool updateAvailable = false;
         bool forceUpdate = false;
         QString downloadUrl;
-        // Every member is required; others are ignored. Throws DecodingError.
+        // Every member is required; others are ignored. The two versions must be digits and dots, at most
+        // maxVersionLength characters. Throws DecodingError.
         static Reply fromJson(const QJsonValue &value);
     };
 
     static constexpr auto debugAppVersionKey = "debugAppVersion";
     static constexpr core::Duration checkInterval = std::chrono::hours(6);
+    static constexpr qsizetype maxVersionLength = 64;
 
     // The version of this build ("x.y.z").
     static QString shortVersion();

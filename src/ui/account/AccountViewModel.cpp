@@ -1,5 +1,6 @@
 #include "ui/account/AccountViewModel.h"
 
+#include "core/SafeText.h"
 #include "ui/i18n/Translations.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ void AccountViewModel::setAccount(AccountStore *account)
         connect(account, &AccountStore::userChanged, this, &AccountViewModel::accountStateChanged);
         connect(account, &AccountStore::isSigningInChanged, this, &AccountViewModel::accountStateChanged);
         connect(account, &AccountStore::errorMessageChanged, this, &AccountViewModel::accountStateChanged);
+        connect(account, &AccountStore::sessionSaveFailedChanged, this, &AccountViewModel::accountStateChanged);
     }
     emit storesChanged();
     emit accountStateChanged();
@@ -51,14 +53,15 @@ void AccountViewModel::setModelContext(ModelContext *context)
     emit storesChanged();
 }
 
+// The user's address and name come from the service: shown on one line, cut to a label's length.
 QString AccountViewModel::userEmail() const
 {
-    return isSignedIn() ? m_account->user()->email : QString();
+    return isSignedIn() ? core::SafeText::forDisplay(m_account->user()->email) : QString();
 }
 
 QString AccountViewModel::userDisplayName() const
 {
-    return isSignedIn() ? m_account->user()->displayName.value_or(QString()) : QString();
+    return isSignedIn() ? core::SafeText::forDisplay(m_account->user()->displayName.value_or(QString())) : QString();
 }
 
 QString AccountViewModel::googleButtonTitle() const
@@ -70,6 +73,16 @@ QString AccountViewModel::googleButtonTitle() const
 QString AccountViewModel::errorMessage() const
 {
     return m_account ? m_account->errorMessageText() : QString();
+}
+
+QString AccountViewModel::sessionNotice() const
+{
+    if (!isSignedIn() || !m_account->sessionSaveFailed())
+        return {};
+    return QCoreApplication::translate(ui::textContext,
+                                       "Your sign-in could not be saved in the keyring, so it will not be remembered "
+                                       "after you quit Orvinta. Check that a Secret Service keyring is running and "
+                                       "unlocked, then sign in again.");
 }
 
 AccountViewModel::BackupStatus AccountViewModel::backupStatus(const CloudSync::Status &status,

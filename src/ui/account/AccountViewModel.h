@@ -28,6 +28,7 @@ class AccountViewModel : public QObject {
     Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY accountStateChanged)
     Q_PROPERTY(QString googleButtonTitle READ googleButtonTitle NOTIFY accountStateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY accountStateChanged)
+    Q_PROPERTY(QString sessionNotice READ sessionNotice NOTIFY accountStateChanged)
 
     Q_PROPERTY(BackupState backupState READ backupState NOTIFY backupChanged)
     Q_PROPERTY(QString backupText READ backupText NOTIFY backupChanged)
@@ -68,6 +69,9 @@ public:
     QString googleButtonTitle() const;
     // The failed sign-in step's text, shown as it is; empty when there is none.
     QString errorMessage() const;
+    // Under the signed-in user: that the session could not be saved and ends when the application quits; empty
+    // while it is saved.
+    QString sessionNotice() const;
 
     // The status row for a backup status and the time of the last successful sync.
     static BackupStatus backupStatus(const CloudSync::Status &status, const std::optional<QDateTime> &lastSyncedAt);

@@ -65,7 +65,6 @@ public:
     // "Sign In" enabled.
     bool canVerify() const { return codeCharacters() == codeLength && !m_isWorking; }
     // The resend button, as of the last tick of its once-a-second countdown.
-    int resendSecondsLeft() const { return m_resendSecondsLeft; }
     QString resendTitle() const;
     bool canResend() const { return m_resendSecondsLeft <= 0 && !m_isWorking; }
 

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
+#include "engine/model/ModelContext.h"
 #include "platform/desktop/Desktop.h"
 #include "ui/app/AppEnvironment.h"
 #include "ui/i18n/Translations.h"
@@ -23,7 +24,7 @@ OrvintaApp::OrvintaApp(Parts parts, QObject *parent)
     if (!m_parts.quit)
         m_parts.quit = [] { QCoreApplication::quit(); };
     logInfo(QStringLiteral("app"), launchMessage());
-    if (!AppLog::lastRunEndedCleanly())
+    if (m_parts.diagnostics.lastRunEndedCleanly && !m_parts.diagnostics.lastRunEndedCleanly())
         logWarn(QStringLiteral("app"), QStringLiteral("the previous run ended unexpectedly"));
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OrvintaApp::appWillTerminate);
 }
@@ -44,7 +45,7 @@ QString OrvintaApp::launchMessage()
 void OrvintaApp::appWillTerminate()
 {
     logInfo(QStringLiteral("app"), QStringLiteral("quit"));
-    core::Settings::standard().setBool(QStringLiteral("lastRunEndedCleanly"), true);
+    m_parts.settings->setBool(QStringLiteral("lastRunEndedCleanly"), true);
 }
 
 QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
@@ -104,14 +105,21 @@ void OrvintaApp::buildWindowContent()
     auto &updates = m_stores.updates();
     auto &subtitles = m_stores.subtitles();
 
+    // The user is told on the translate screen's error banner when this run's meetings cannot be kept on disk:
+    // at once for a store opened read-only or kept in memory, and when a save first meets a full or failing disk.
+    if (const auto trouble = m_context->trouble())
+        session.setErrorMessage(StoreTroubles::text(*trouble));
+    connect(m_context.get(), &ModelContext::troubleFound, &session,
+            [session = &session](StoreTrouble trouble) { session->setErrorMessage(StoreTroubles::text(trouble)); });
+
     m_subtitlesContent = std::make_unique<SessionSubtitles>(session);
     subtitles.setContent(&m_subtitlesContent->overlay());
     m_environment = std::make_unique<AppEnvironment>(AppEnvironment::Parts{
-        session, readiness, account, sync, updates, subtitles, *m_context, core::Settings::standard(),
+        session, readiness, account, sync, updates, subtitles, *m_context, *m_parts.settings,
         *m_parts.desktop, m_parts.clock ? *m_parts.clock : core::Clock::system(), m_parts.translation,
         m_parts.diagnostics});
     m_rootView = std::make_unique<RootViewModel>(RootViewModel::Stores{
-        updates, session, account, sync, *m_context, core::Settings::standard(), *m_parts.desktop});
+        updates, session, account, sync, *m_context, *m_parts.settings, *m_parts.desktop});
     QQmlEngine::setObjectOwnership(m_environment.get(), QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(m_rootView.get(), QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
@@ -140,7 +148,7 @@ QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
         app->m_parts.desktop->copyText(report);
 }
 
-void OrvintaApp::showLogFileInFinder()
+void OrvintaApp::showLogFileInFileManager()
 {
     const QString path = AppLog::logFileURL();
     m_parts.desktop->revealFile(path, [app = QPointer<OrvintaApp>(this), path](bool shown) {

@@ -21,6 +21,7 @@ class SessionSubtitles;
 
 namespace core {
 class Clock;
+class Settings;
 }
 namespace platform {
 class Desktop;
@@ -39,7 +40,7 @@ class OrvintaApp : public QObject {
     // What the window tells the user when nothing on the desktop could show the log file (empty otherwise).
     Q_PROPERTY(QString logFileNotShown READ logFileNotShown NOTIFY logFileNotShownChanged)
 public:
-    // What the application is made of; standardParts() is the running system's, tests pass fakes.
+    // What the application is made of: the running system's (app::standardParts) or, in tests, fakes.
     struct Parts {
         std::shared_ptr<platform::Desktop> desktop;
         std::function<std::unique_ptr<ModelContext>()> openStore;
@@ -47,12 +48,12 @@ public:
         // The translation engine the stores share, for the screens that lend its sessions.
         std::shared_ptr<platform::translation::Service> translation;
         core::Clock *clock = nullptr; // null: the system clock
-        // What the diagnostic report reads besides the stores.
+        // The settings of the screens and of the clean-quit mark; required.
+        core::Settings *settings = nullptr;
+        // What the diagnostic report reads besides the stores; its lastRunEndedCleanly also decides the launch warning.
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit
     };
-
-    static Parts standardParts(QQmlEngine &engine);
 
     // Writes the launch line and, when the previous run did not quit cleanly, the warning; hooks the clean quit.
     // Makes no store.
@@ -73,7 +74,7 @@ public:
 
     // The Help menu: the diagnostic report on the clipboard, and the log file shown in the file manager.
     Q_INVOKABLE void copyDiagnosticLog();
-    Q_INVOKABLE void showLogFileInFinder();
+    Q_INVOKABLE void showLogFileInFileManager();
     QString logFileNotShown() const { return m_logFileNotShown; }
     // The user has read the message.
     Q_INVOKABLE void dismissLogFileNotShown();

@@ -19,6 +19,26 @@
         <source>Orvinta uses Apple&apos;s on-device models, so meeting audio never leaves this device. These languages need a one-time download.</source>
         <translation>Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time download.</translation>
     </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the meetings file could not be opened. This run&apos;s meetings are kept only until you quit.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the meetings file could not be opened. This run&apos;s meetings are kept only until you quit.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. Earlier meetings are still shown in History.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. Earlier meetings are still shown in History.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the disk is full.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the disk is full.</translation>
+    </message>
+    <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
+    </message>
+    <message>
+        <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
+        <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
+    </message>
 </context>
 <context>
     <name>AudioCaptureError</name>

@@ -31,7 +31,7 @@ ApplicationWindow {
             }
             MenuItem {
                 text: qsTranslate("Orvinta", "Show Log File in Finder")
-                onTriggered: window.application.showLogFileInFinder()
+                onTriggered: window.application.showLogFileInFileManager()
             }
         }
     }

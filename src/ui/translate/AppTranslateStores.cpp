@@ -12,6 +12,9 @@ AppTranslateStores::AppTranslateStores(Parts parts, QObject *parent) : Translate
     MeetingSession *session = &m_parts.session;
     connect(session, &MeetingSession::phaseChanged, this, &TranslateStores::phaseChanged);
     connect(session, &MeetingSession::linesChanged, this, &TranslateStores::linesChanged);
+    connect(session, &MeetingSession::lineAppended, this, &TranslateStores::lineAppended);
+    connect(session, &MeetingSession::lineChanged, this, &TranslateStores::lineChanged);
+    connect(session, &MeetingSession::linesReset, this, &TranslateStores::linesReset);
     connect(session, &MeetingSession::levelChanged, this, &TranslateStores::levelChanged);
     connect(session, &MeetingSession::startedAtChanged, this, &TranslateStores::startedAtChanged);
     connect(session, &MeetingSession::errorMessageChanged, this, &TranslateStores::errorMessageChanged);

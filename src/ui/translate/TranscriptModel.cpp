@@ -5,6 +5,34 @@ void TranscriptModel::setLines(const QList<MeetingSession::Line> &lines)
     replaceRows(m_lines, lines, [](const auto &a, const auto &b) { return a.id == b.id; });
 }
 
+void TranscriptModel::appendLine(const QList<MeetingSession::Line> &lines, int row)
+{
+    if (row != m_lines.size() || lines.size() != m_lines.size() + 1) {
+        setLines(lines);
+        return;
+    }
+    beginInsertRows({}, row, row);
+    m_lines.append(lines.at(row));
+    endInsertRows();
+}
+
+void TranscriptModel::changeLine(const QList<MeetingSession::Line> &lines, int row, MeetingSession::LineFields fields)
+{
+    if (row < 0 || row >= m_lines.size() || lines.size() != m_lines.size() || lines.at(row).id != m_lines.at(row).id) {
+        setLines(lines);
+        return;
+    }
+    m_lines[row] = lines.at(row);
+    QList<int> roles;
+    if (fields & MeetingSession::LineField::original)
+        roles.append(OriginalRole);
+    if (fields & MeetingSession::LineField::translation)
+        roles.append(TranslationRole);
+    if (fields & MeetingSession::LineField::isFinal)
+        roles.append(IsFinalRole);
+    emit dataChanged(index(row), index(row), roles);
+}
+
 int TranscriptModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_lines.size());

@@ -7,10 +7,11 @@
 #include <QList>
 #include <qqmlintegration.h>
 
-// The running transcript as a list of rows, one per meeting line, identified by the line's id: a line that
-// changes (a partial result replaced, a translation arriving) changes only its own row, new lines are appended
-// as new rows, and only a list that is no longer a continuation of the shown one (the next meeting's start)
-// replaces every row.
+// The running transcript as a list of rows, one per meeting line, identified by the line's id. The session says
+// which row it appended or changed, and the model reports just that row (and, for a change, just its changed
+// roles), whatever the length of the transcript. setLines compares a whole new list with the shown one: a line
+// that changed changes only its own row, new lines are appended as new rows, and only a list that is no longer a
+// continuation of the shown one (the next meeting's start) replaces every row.
 class TranscriptModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +23,10 @@ public:
     using KeyedListModel::KeyedListModel;
 
     void setLines(const QList<MeetingSession::Line> &lines);
+    // `lines` is the session's list after it appended the line at `row` / changed `fields` of the line at `row`.
+    // A row that does not follow the shown rows falls back to setLines.
+    void appendLine(const QList<MeetingSession::Line> &lines, int row);
+    void changeLine(const QList<MeetingSession::Line> &lines, int row, MeetingSession::LineFields fields);
     const QList<MeetingSession::Line> &lines() const { return m_lines; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -86,7 +86,6 @@ public:
     // The screen comes on screen / goes away.
     void appear();
     void disappear();
-    bool isAppeared() const { return m_appeared; }
 
     TranslateStores *stores() const { return m_stores.get(); }
     // Sets stores that the caller keeps alive (the gallery's, QML's); only before the screen appears.
@@ -115,7 +114,6 @@ public:
     QString readinessTaskID() const { return m_settings->readinessTaskID(); }
     const core::TaskHandle<void> &readinessTask() const { return m_readinessTask; }
     // Whether translation sessions are being lent.
-    bool isHostingTranslation() const { return m_translationHosts != nullptr; }
 
     // The control bar's primary button and its shortcut: stop and sync, start, or download and start.
     Q_INVOKABLE void primaryAction();

@@ -4,11 +4,17 @@
 #include "support/RecordingLogSink.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -70,6 +76,51 @@ TEST_F(AppLogTest, StartupTrimCutsOnlyFilesOverTheThreshold)
     }
 }
 
+TEST_F(AppLogTest, StartupTrimOfAHugeSparseFileKeepsItsTail)
+{
+    // 3 GiB that take no room on disk: a trim that read the whole file would take minutes and the memory.
+    constexpr qint64 size = qint64(3) << 30;
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(size - 4));
+        ASSERT_TRUE(f.seek(size - 4));
+        f.write("end\n");
+    }
+    auto log = makeLog();
+    const auto after = readFile();
+    ASSERT_EQ(after.size(), AppLog::trimKeep);
+    EXPECT_TRUE(after.endsWith("end\n"));
+    EXPECT_EQ(after.count('\0'), AppLog::trimKeep - 4);
+}
+
+TEST_F(AppLogTest, ANonRegularFileAtTheLogPathIsNotOpened)
+{
+    // A FIFO nobody reads: opening it for writing (or reading it back) would wait forever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto made = std::async(std::launch::async, [this] {
+        auto log = makeLog();
+        log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("launched"));
+        return std::pair(log->memoryLines(), logSection(log->diagnosticsText()));
+    });
+    const bool ended = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!ended) {
+        // Let the stuck open end so the test program can.
+        const int reader = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_NONBLOCK);
+        made.wait();
+        ::close(reader);
+        FAIL() << "the log blocked on a FIFO at its path";
+    }
+    const auto [memory, section] = made.get();
+    ASSERT_EQ(memory.size(), 1);
+    EXPECT_TRUE(memory[0].endsWith(QStringLiteral("launched")));
+    EXPECT_EQ(section, memory); // the report comes from memory
+    EXPECT_EQ(QString::fromStdString(said).count(QStringLiteral("not writing a log file")), 1) << said;
+    EXPECT_TRUE(QFileInfo(path()).isFile() == false); // still the FIFO
+}
+
 TEST_F(AppLogTest, LineFormatFileAndSystemMirror)
 {
     auto log = makeLog();
@@ -91,6 +142,30 @@ TEST_F(AppLogTest, LineFormatFileAndSystemMirror)
     EXPECT_EQ(mirrored[0].first, platform::SystemLogSink::Type::error);
     EXPECT_EQ(mirrored[0].second, QStringLiteral("[speech] restarting"));
     EXPECT_EQ(mirrored[1].first, platform::SystemLogSink::Type::info);
+}
+
+TEST_F(AppLogTest, EveryEventStaysOneLineWhateverTheCallerPasses)
+{
+    auto log = makeLog();
+    // A message or a category that tries to start lines of its own (line feed, carriage return, the other C0
+    // and C1 controls, the Unicode line and paragraph separators) is written as one line with the breaks escaped.
+    log->write(AppLog::Level::info, QStringLiteral("acc\nount"),
+               QStringLiteral("code x\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in\r\x0b\x1b[2J") +
+                   QChar(0x85) + QChar(0x2028) + QChar(0x2029) + QStringLiteral("\tend"));
+    log->write(AppLog::Level::info, QStringLiteral("app"), QStringLiteral("plain ünïcödé 日本語 stays as it is"));
+
+    const auto fileLines = QString::fromUtf8(readFile()).split('\n');
+    ASSERT_EQ(fileLines.size(), 3) << readFile().toStdString();
+    EXPECT_TRUE(fileLines[0].endsWith(QStringLiteral(
+        " INFO [acc\\nount] code x\\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in\\r\\u000b"
+        "\\u001b[2J\\u0085\\u2028\\u2029\\tend")))
+        << fileLines[0].toStdString();
+    EXPECT_TRUE(fileLines[1].endsWith(QStringLiteral(" INFO [app] plain ünïcödé 日本語 stays as it is")));
+    EXPECT_EQ(log->memoryLines(), fileLines.mid(0, 2));
+    const auto mirrored = m_sink->entries();
+    ASSERT_EQ(mirrored.size(), 2u);
+    EXPECT_FALSE(mirrored[0].second.contains(QChar('\n')) || mirrored[0].second.contains(QChar('\r')));
+    EXPECT_TRUE(mirrored[0].second.startsWith(QStringLiteral("[acc\\nount] code x\\n2099")));
 }
 
 TEST_F(AppLogTest, MemoryRingKeepsTheNewest1500)

@@ -139,7 +139,7 @@ TEST_F(ModelContextSaveTest, AFailedAutosaveIsLoggedAndRetriedByTheNextSave)
     context->setFailsSaves(true);
     m_clock.advanceSeconds(1);
     EXPECT_EQ(storedMeetings(), 0);
-    EXPECT_TRUE(loggedStoreError(QStringLiteral("autosave failed: ")));
+    EXPECT_TRUE(loggedStoreError(QStringLiteral("the meetings of this run cannot be saved: the disk could not be written")));
     context->setFailsSaves(false);
     context->saveBeforeQuit();
     EXPECT_EQ(storedMeetings(), 1);

@@ -60,6 +60,12 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
              SqliteDatabase(t.path()).exec("PRAGMA user_version = 99");
          },
          "newerSchema(found: 99, supported: 1)"},
+        {"wrong tables at the current version",
+         [](StoreFileTest &t) {
+             SqliteDatabase(t.path()).exec("CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER);"
+                                           "CREATE TABLE meeting_line (id INTEGER PRIMARY KEY); PRAGMA user_version = 1");
+         },
+         "missingColumn(meeting.duration)"},
         {"damaged header",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();

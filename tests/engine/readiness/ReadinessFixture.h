@@ -71,7 +71,7 @@ protected:
     // `analyzerSystem`: whether the system offers the on-device analyzer.
     Readiness &make(bool analyzerSystem = true)
     {
-        readiness = std::make_unique<Readiness>(translation, speech.environment(analyzerSystem));
+        readiness = std::make_unique<Readiness>(translation, speech.environment(analyzerSystem), core::Settings::standard());
         return *readiness;
     }
 

@@ -5,6 +5,7 @@
 #include "platform/translation/LinuxService.h"
 
 #include "ReadinessFixture.h"
+#include "support/speech/SystemSpeech.h"
 
 #include <QTemporaryDir>
 
@@ -24,11 +25,12 @@ protected:
 
     Readiness &make()
     {
-        readiness = std::make_unique<Readiness>(service);
+        readiness = std::make_unique<Readiness>(service, speech.environment(), core::Settings::standard());
         return *readiness;
     }
     QStringList logLines() const { return watch.lines(QStringLiteral("readiness")); }
 
+    SystemSpeech speech;
     std::shared_ptr<platform::translation::LinuxService> service = std::make_shared<platform::translation::LinuxService>();
     LogWatch watch;
     std::unique_ptr<Readiness> readiness;

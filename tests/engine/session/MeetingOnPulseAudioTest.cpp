@@ -7,9 +7,11 @@
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
 #include "engine/session/MeetingSession.h"
+#include "platform/translation/LinuxService.h"
 #include "support/EventLoop.h"
 #include "support/audio/PulseAudioControl.h"
 #include "support/speech/LogWatch.h"
+#include "support/speech/SystemSpeech.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -52,7 +54,8 @@ protected:
     {
         const LogWatch log;
         auto context = ModelContext::open(dir.filePath(QStringLiteral("meetings.sqlite")));
-        MeetingSession session;
+        SystemSpeech speech;
+        MeetingSession session(MeetingEnvironment::system(speech.environment(), std::make_shared<platform::translation::LinuxService>()));
         await(session.start(AppLanguage::english, AppLanguage::english, audio, context.get()), patience);
         ASSERT_EQ(session.phase(), MeetingSession::Phase::running) << session.errorMessage().value_or(QString()).toStdString();
 

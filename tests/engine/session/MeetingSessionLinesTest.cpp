@@ -56,6 +56,29 @@ TEST_F(MeetingSessionLinesTest, PartialsAndTheirFinalMakeOneStoredLineTranslated
     EXPECT_FALSE(context->hasChanges());
 }
 
+TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsAndOnlyTheNextStartResetsTheList)
+{
+    QStringList notes;
+    QObject::connect(session.get(), &MeetingSession::lineAppended, [&](int row) { notes << QStringLiteral("append %1").arg(row); });
+    QObject::connect(session.get(), &MeetingSession::lineChanged, [&](int row, MeetingSession::LineFields fields) {
+        notes << QStringLiteral("change %1 %2").arg(row).arg(fields.toInt());
+    });
+    QObject::connect(session.get(), &MeetingSession::linesReset, [&] { notes << QStringLiteral("reset"); });
+    start();
+    parts.transcriber(0).sendPartial(QStringLiteral("one"));
+    parts.transcriber(0).sendFinal(QStringLiteral("one."));
+    drainEvents();
+    parts.transcriber(0).sendPartial(QStringLiteral("two"));
+    drainEvents();
+    // original = 1, translation = 2, isFinal = 4
+    EXPECT_EQ(notes, (QStringList{"append 0", "change 0 5", "change 0 2", "append 1", "change 1 2"}));
+
+    stopMeeting();
+    notes.clear();
+    start();
+    EXPECT_EQ(notes, QStringList{"reset"});
+}
+
 TEST_F(MeetingSessionLinesTest, AnEmptyFinalLeavesTheLinePartialAndTheNextTextContinuesIt)
 {
     start();

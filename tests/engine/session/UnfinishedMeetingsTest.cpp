@@ -2,8 +2,11 @@
 // launch closes it.
 #include "SessionFixture.h"
 
+#include "engine/model/SqliteDatabase.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -55,7 +58,48 @@ void runMeetingUntilKilled(const QString &path)
     QEventLoop().exec();
 }
 
+// The child process of the second crash test: a line becomes final while the capture is still starting; once
+// the meeting runs, "meeting-ready", and nothing else happens until it is killed.
+void runMeetingWithAnEarlyLineUntilKilled(const QString &path)
+{
+    FakeMeetingParts parts;
+    parts.onCapture = [](FakeAudioCapture &capture, int) { capture.holdStart(); };
+    const auto context = ModelContext::open(path, {&parts.clock, false, std::chrono::seconds(1)});
+    MeetingSession session(parts.environment());
+    const auto starting = session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, context.get());
+    drainEvents();
+    parts.transcriber(0).sendFinal(QStringLiteral("said while starting"));
+    drainEvents();
+    parts.capture(0).releaseStart();
+    drainEvents();
+    std::fputs(session.phase() == MeetingSession::Phase::running ? "meeting-ready\n" : "meeting-not-running\n", stdout);
+    std::fflush(stdout);
+    QEventLoop().exec();
+}
+
 constexpr auto childStoreVariable = "ORVINTA_TEST_KILLED_MEETING_STORE";
+constexpr auto earlyLineStoreVariable = "ORVINTA_TEST_EARLY_LINE_STORE";
+
+// Runs this test program again as a child with `variable` naming the store file, waits for "meeting-ready" and
+// kills it (SIGKILL).
+void runChildAndKill(const char *variable, const QString &path, const QString &test)
+{
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromUtf8(variable), path);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    QByteArray output;
+    const bool ready = runUntil([&] {
+        output += child.readAllStandardOutput();
+        return output.contains("meeting-") || child.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60));
+    ASSERT_TRUE(ready && output.contains("meeting-ready\n")) << output.toStdString();
+    child.kill(); // SIGKILL, in the middle of the meeting
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+}
 
 class UnfinishedMeetingsTest : public ::testing::Test {
 protected:
@@ -102,22 +146,9 @@ TEST(KilledMeeting, KeepsItsFinalLinesAndTheNextLaunchClosesIt)
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
-    QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromUtf8(childStoreVariable), path);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KilledMeeting.KeepsItsFinalLinesAndTheNextLaunchClosesIt")});
-    QByteArray output;
-    const bool ready = runUntil([&] {
-        output += child.readAllStandardOutput();
-        return output.contains("meeting-ready\n") || child.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(60));
-    ASSERT_TRUE(ready && output.contains("meeting-ready\n")) << output.toStdString();
-    child.kill(); // SIGKILL, in the middle of the meeting
-    ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    runChildAndKill(childStoreVariable, path, QStringLiteral("KilledMeeting.KeepsItsFinalLinesAndTheNextLaunchClosesIt"));
+    if (HasFatalFailure())
+        return;
 
     // The next launch.
     ManualClock clock(t0.addDays(1));
@@ -138,4 +169,71 @@ TEST(KilledMeeting, KeepsItsFinalLinesAndTheNextLaunchClosesIt)
     EXPECT_EQ(meetings[0]->startedAt(), t0);
     EXPECT_DOUBLE_EQ(meetings[0]->duration(), 3.75) << "the meeting ends when its last line began";
     EXPECT_FALSE(meetings[0]->cloudID().isEmpty());
+}
+
+TEST(KilledMeeting, KeepsALineThatBecameFinalWhileTheMeetingWasStarting)
+{
+    if (qEnvironmentVariableIsSet(earlyLineStoreVariable)) {
+        runMeetingWithAnEarlyLineUntilKilled(qEnvironmentVariable(earlyLineStoreVariable));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
+    runChildAndKill(earlyLineStoreVariable, path, QStringLiteral("KilledMeeting.KeepsALineThatBecameFinalWhileTheMeetingWasStarting"));
+    if (HasFatalFailure())
+        return;
+    ManualClock clock(t0);
+    auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
+    const auto open = context->fetch(MeetingQuery::unfinished());
+    ASSERT_EQ(open.size(), 1u);
+    const auto lines = open[0]->sortedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->original(), QStringLiteral("said while starting"));
+}
+
+TEST(DamagedStore, AnUnfinishedMeetingWhoseLinesCannotBeReadIsKeptAndLaterSavesStillWork)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
+    ManualClock clock(t0);
+    {
+        auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
+        addMeeting(*context, false, {1, 2, 3});
+        context->save();
+    }
+    // Damage the page of the index that finds a meeting's lines (the file is whole otherwise).
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        SqliteDatabase db(path);
+        page = db.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'meeting_line_by_meeting'");
+        pageSize = db.scalar("PRAGMA page_size");
+    }
+    ASSERT_GT(page, 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), '\xff'));
+    }
+
+    auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
+    ASSERT_FALSE(context->isInMemory());
+    MeetingSession::closeUnfinishedMeetings(*context);
+    EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting"), 1) << "not deleted for lines it could not read";
+
+    // The run's own meeting is stored; its line needs the damaged index and is given up alone, so the save ends
+    // and nothing waits behind it.
+    auto meeting = std::make_shared<Meeting>(t0.addDays(1), 0, QStringLiteral("en"), QStringLiteral("ja"));
+    meeting->setFinished(false);
+    context->insert(meeting);
+    auto line = std::make_shared<MeetingLine>(0, QStringLiteral("new"), QString(), false, t0.addDays(1));
+    line->setMeeting(meeting);
+    context->insert(line);
+    EXPECT_NO_THROW(context->save());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting"), 2);
+    meeting->setFinished(true);
+    EXPECT_NO_THROW(context->save());
+    EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting WHERE is_finished = 1"), 1);
 }

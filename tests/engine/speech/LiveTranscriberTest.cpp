@@ -80,11 +80,11 @@ TEST_F(LiveTranscriberTest, TheBackEndIsChosenBySystemModelAndSwitch)
             EXPECT_TRUE(c.expected == Case::unsupported || c.expected == Case::assetsMissing);
         }
         EXPECT_EQ(front.hasLegacy(), c.expected == Case::classic);
-        EXPECT_EQ(front.hasModern(), c.expected == Case::analyzer);
+        EXPECT_EQ(front.hasAnalyzer(), c.expected == Case::analyzer);
         EXPECT_EQ(local.classic.tasks().size(), c.expected == Case::classic ? 1u : 0u);
         EXPECT_EQ(local.analyzer.analyzers.size(), c.expected == Case::analyzer ? 1u : 0u);
         await(front.stop());
-        EXPECT_FALSE(front.hasLegacy() || front.hasModern());
+        EXPECT_FALSE(front.hasLegacy() || front.hasAnalyzer());
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(LiveTranscriberTest, AnAnalyzerThatFailsToStartIsNotReplacedByTheClassicR
     speech.analyzer.analyzerStartError = std::make_exception_ptr(core::PlatformError(QStringLiteral("Analyzer"), 2, {}));
     LiveTranscriber front(AppLanguage::english, speech.environment());
     EXPECT_THROW(await(front.start()), core::PlatformError);
-    EXPECT_FALSE(front.hasLegacy() || front.hasModern());
+    EXPECT_FALSE(front.hasLegacy() || front.hasAnalyzer());
     EXPECT_EQ(speech.classic.authorizationRequests(), 0);
 }
 

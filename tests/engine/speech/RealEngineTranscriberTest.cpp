@@ -1,5 +1,6 @@
 // The front with each back end on the real engine, fed speech made by espeak-ng at its own rate, as capture
 // would hand it over. Words are checked only with a grammar given to the engine.
+#include "core/Settings.h"
 #include "engine/speech/LiveTranscriber.h"
 
 #include "platform/speech/PocketsphinxSpeech.h"
@@ -31,12 +32,12 @@ struct Transcript {
 Transcript transcribe(bool analyzerSystem, const QString &grammarSource)
 {
     static const SpokenAudio spoken = SpokenAudio::make(sentence, 22050);
-    PocketsphinxSpeech speech({grammarSource});
+    PocketsphinxSpeech speech(core::Settings::standard(), {grammarSource});
     ManualClock clock; // the segment and silence timers stay still: every update comes from the engine
     const SpeechEnvironment env{&speech, &speech, &clock, platform::Capabilities{analyzerSystem, true}};
     LiveTranscriber front(AppLanguage::english, env);
     const auto stream = await(front.start());
-    EXPECT_EQ(front.hasModern(), analyzerSystem);
+    EXPECT_EQ(front.hasAnalyzer(), analyzerSystem);
     for (const auto &buffer : spoken.buffers(AudioFormat::float32(22050, 1), 2048, 1.5))
         front.append(buffer);
     Transcript run;

@@ -147,12 +147,12 @@ TEST_F(InstalledTranslator, WithTheSwitchSetTranslationGoesThroughTheHostedSlots
     EXPECT_EQ(outcome(call), "error:notReady");
 }
 
-TEST_F(InstalledTranslator, TheSwitchComesFromTheStandardSettingsWhenNoneAreGiven)
+TEST_F(InstalledTranslator, WithoutSettingsTheSwitchIsOffWhateverTheProcessSettingsSay)
 {
     core::Settings::standard().setBool("forceHostedTranslation", true);
     platform::Capabilities capabilities;
     Translator translator(fake, clock, nullptr, capabilities);
-    EXPECT_EQ(translator.mode(), Translator::Mode::hosted);
+    EXPECT_EQ(translator.mode(), Translator::Mode::installed);
     core::Settings::standard().remove("forceHostedTranslation");
 }
 

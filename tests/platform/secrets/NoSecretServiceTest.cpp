@@ -1,9 +1,10 @@
 // With no Secret Service reachable: reads give nothing, writes fail, and the account still signs in for the
-// running process without writing its session anywhere in plain text.
+// running process without writing its session anywhere in plain text, and says so in the log and the store.
 #include "platform/secrets/LibsecretStore.h"
 #include "services/account/AccountStore.h"
 
 #include "support/EventLoop.h"
+#include "support/LogTail.h"
 #include "support/QtPrinters.h"
 #include "support/desktop/FakeDesktop.h"
 #include "support/fakeservice/SharedFakeService.h"
@@ -56,12 +57,18 @@ TEST(NoSecretService, SignInHoldsForThisRunOnlyAndNothingIsWrittenInPlainText)
     {
         AccountStore store(secrets, desktop);
         await(store.waitUntilRestored());
+        testing_support::LogTail log;
         service.accounts().setNextEmailCode("777777");
         ASSERT_TRUE(await(store.requestEmailCode("plain@example.com")));
         await(store.verifyEmailCode("plain@example.com", "777777"));
         ASSERT_TRUE(store.user());
         EXPECT_FALSE(store.errorMessage());
         EXPECT_NO_THROW(await(store.validAccessToken(false)));
+        // The failed write is reported: a WARN without the session in it, and the store's flag the sheet shows.
+        ASSERT_TRUE(testing_support::runUntil([&] { return store.sessionSaveFailed(); }));
+        const QStringList warnings = log.entries().filter("WARN [account]");
+        ASSERT_EQ(warnings.size(), 1) << log.entries().join('\n').toStdString();
+        EXPECT_FALSE(warnings.front().contains(*store.refreshToken()) || warnings.front().contains("plain@example.com"));
         testing_support::drainEvents();
     }
     AccountStore restarted(secrets, desktop);

@@ -114,7 +114,7 @@ AnalyzerRun analyze(PocketsphinxSpeech &speech, const SpokenAudio &audio, double
 
 TEST(PocketsphinxRecognition, AClassicTaskGivesPartialsThenAFinalWhenSpeechTurnsToSilence)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     HandlerLog log;
     // espeak-ng's own 22,050 Hz, which the request converts.
     const auto request = feed(spoken(22050), AudioFormat::int16(22050, 1), 1.5, false);
@@ -129,7 +129,7 @@ TEST(PocketsphinxRecognition, AClassicTaskGivesPartialsThenAFinalWhenSpeechTurns
 
 TEST(PocketsphinxRecognition, WithAGrammarTheFinalTextAtTheEndOfTheAudioIsTheSentence)
 {
-    PocketsphinxSpeech speech({grammar});
+    PocketsphinxSpeech speech(core::Settings::standard(), {grammar});
     HandlerLog log;
     const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
     // A first task that is cancelled before it runs reports nothing; the engine takes the next one.
@@ -152,7 +152,7 @@ TEST(PocketsphinxRecognition, AClassicTaskReportsAModelThatCannotBeLoaded)
 {
     QTemporaryDir empty;
     core::Settings::standard().setString(PocketsphinxModel::folderSetting, empty.path());
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
     core::Settings::standard().remove(PocketsphinxModel::folderSetting);
     HandlerLog log;
@@ -164,7 +164,7 @@ TEST(PocketsphinxRecognition, AClassicTaskReportsAModelThatCannotBeLoaded)
 
 TEST(PocketsphinxRecognition, TheAnalyzerGivesVolatileResultsThenAFinalAndEndsItsResults)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto run = analyze(speech, spoken(16000), 1.5);
     ASSERT_GE(run.results.size(), 2u);
     EXPECT_FALSE(run.results.front().isFinal);
@@ -174,7 +174,7 @@ TEST(PocketsphinxRecognition, TheAnalyzerGivesVolatileResultsThenAFinalAndEndsIt
 
 TEST(PocketsphinxRecognition, WithAGrammarTheAnalyzersFinalTextIsTheSentence)
 {
-    PocketsphinxSpeech speech({grammar});
+    PocketsphinxSpeech speech(core::Settings::standard(), {grammar});
     const auto run = analyze(speech, spoken(16000), 0);
     ASSERT_FALSE(run.results.empty());
     EXPECT_TRUE(run.results.back().isFinal);

@@ -31,7 +31,7 @@ protected:
 
 TEST(PocketsphinxSpeech, OnlyUsEnglishHasAnInstalledModel)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     EXPECT_EQ(await(speech.requestAuthorization()), AuthorizationStatus::authorized);
     EXPECT_EQ(await(speech.supportedLocale(QStringLiteral("en-US"))), QStringLiteral("en-US"));
     EXPECT_EQ(await(speech.supportedLocale(QStringLiteral("en_US"))), QStringLiteral("en-US"));
@@ -61,7 +61,7 @@ TEST(PocketsphinxSpeech, OnlyUsEnglishHasAnInstalledModel)
 
 TEST_F(MissingModel, TheRecognizerExistsButIsUnavailableAndTheInstallationSaysWhatToDo)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
     ASSERT_TRUE(recognizer);
     EXPECT_FALSE(recognizer->isAvailable());
@@ -85,7 +85,7 @@ TEST_F(MissingModel, TheRecognizerExistsButIsUnavailableAndTheInstallationSaysWh
 
 TEST_F(MissingModel, AnAnalyzerStartFailsWhenTheModelCannotBeLoaded)
 {
-    PocketsphinxSpeech speech;
+    PocketsphinxSpeech speech(core::Settings::standard());
     const auto english = moduleFor(QStringLiteral("en-US"));
     const auto analyzer = speech.makeAnalyzer(english);
     core::AsyncStream<platform::audio::AudioBufferPtr> input;

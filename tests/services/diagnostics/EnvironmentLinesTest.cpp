@@ -1,6 +1,9 @@
 #include "services/diagnostics/Diagnostics.h"
 
+#include "core/Settings.h"
+#include "engine/log/AppLog.h"
 #include "engine/readiness/Readiness.h"
+#include "platform/system/SystemProbe.h"
 #include "platform/translation/LinuxService.h"
 #include "services/account/AccountStore.h"
 
@@ -8,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/account/AccountTestBench.h"
 #include "support/diagnostics/FakeDiagnosticSources.h"
+#include "support/speech/SystemSpeech.h"
 
 #include <QRegularExpression>
 
@@ -59,7 +63,7 @@ protected:
     AccountStore &account() { return bench.store(); }
 
     testing_support::AccountTestBench bench;
-    Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, &settings};
+    Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, settings};
 };
 
 } // namespace
@@ -221,8 +225,14 @@ TEST(EnvironmentLinesOnThisMachine, ReportsTheLinuxServicesAndProbes)
 {
     testing_support::AccountTestBench bench;
     bench.makeStore();
-    Readiness readiness(std::make_shared<platform::translation::LinuxService>());
-    const QStringList all = await(Diagnostics::environmentLines(readiness, bench.store(), nullptr));
+    testing_support::SystemSpeech speech;
+    const auto translation = std::make_shared<platform::translation::LinuxService>();
+    Readiness readiness(translation, speech.environment(), core::Settings::standard());
+    LastRunFlag lastRun(core::Settings::standard());
+    const Diagnostics::Sources sources{&speech.speech, &speech.speech, platform::Capabilities::current(), translation,
+                                       &platform::system::SystemProbe::standard(), &core::Settings::standard(),
+                                       [&] { return lastRun.read(); }};
+    const QStringList all = await(Diagnostics::environmentLines(readiness, bench.store(), nullptr, sources));
     for (const QString &l : all)
         std::cout << l.toStdString() << '\n';
 

@@ -121,6 +121,37 @@ TEST_F(UpdateCheckerTest, DecidesTheStateFromTheFlagsAndLogsEachChange)
     EXPECT_EQ(log.entries().size(), 2);
 }
 
+TEST_F(UpdateCheckerTest, VersionsThatAreNotDigitsAndDotsAreAnInvalidReplyAndNeverShown)
+{
+    answer(reply(false, true));
+    await(checker.check());
+    const UpdateChecker::State before = checker.state();
+    ASSERT_EQ(before.kind(), Kind::available);
+
+    const QString forged = QStringLiteral("9.9\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in");
+    const QString huge(2 * 1024 * 1024, '9');
+    const QString hugeDotted = QString(1024 * 1024, '9') + '.' + QString(1024 * 1024, '9');
+    for (const QString &bad : {forged, huge, hugeDotted, QStringLiteral("2.0-beta"), QStringLiteral("v2"),
+                               QStringLiteral("2..0"), QStringLiteral(".2"), QStringLiteral(""),
+                               QStringLiteral("２.０")}) {
+        for (const bool latest : {true, false}) {
+            SCOPED_TRACE(bad.left(40).toStdString());
+            QJsonObject body = reply(true, true);
+            body.insert(latest ? "latestVersion" : "minimumVersion", bad);
+            LogTail log;
+            answer(body);
+            await(checker.check());
+            // The last good answer stays: nothing of the reply reaches the banner.
+            EXPECT_EQ(checker.state(), before);
+            EXPECT_EQ(log.entries(), QStringList{"INFO [update] check failed: server_error"});
+        }
+    }
+    // Plain versions of any length up to the limit are fine.
+    answer(reply(false, true, download, "10.20.300.4000"));
+    await(checker.check());
+    EXPECT_EQ(checker.state().update()->latestVersion, "10.20.300.4000");
+}
+
 TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
 {
     answer(reply(false, true));

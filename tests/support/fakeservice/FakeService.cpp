@@ -51,6 +51,20 @@ FakeService::Scripted FakeService::Scripted::dropped(int times)
     return s;
 }
 
+FakeService::Scripted FakeService::Scripted::redirect(int status, const QByteArray &location)
+{
+    Scripted s = raw(status, {});
+    s.headers.append({"Location", location});
+    return s;
+}
+
+FakeService::Scripted FakeService::Scripted::padded(const QJsonValue &json, qint64 totalBytes)
+{
+    Scripted s = Scripted::json(200, json);
+    s.padding = std::max<qint64>(0, totalBytes - s.body.size());
+    return s;
+}
+
 FakeService::Scripted FakeService::Scripted::held()
 {
     Scripted s;
@@ -183,6 +197,11 @@ void FakeService::handle(const HttpRequest &request, HttpServer::Reply reply)
         response = answer(request);
     }
     response.drop = scripted && scripted->drop;
+    if (scripted) {
+        response.padding = scripted->padding;
+        response.gzip = scripted->gzip;
+        response.closeDelimited = scripted->closeDelimited;
+    }
     if (scripted && scripted->hold)
         m_held.emplace_back(reply, response);
     else if (scripted && scripted->delayMs > 0)

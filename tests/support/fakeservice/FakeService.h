@@ -32,11 +32,18 @@ public:
         bool hold = false;  // keep the reply until releaseHeld()
         int delayMs = 0;    // send it after this much real time
         int times = 1;
+        qint64 padding = 0; // the hostile body forms of HttpResponse
+        bool gzip = false;
+        bool closeDelimited = false;
 
         static Scripted raw(int status, QByteArray body, QByteArray contentType = {});
         static Scripted json(int status, const QJsonValue &body);
         static Scripted error(int status, const QString &code);
         static Scripted dropped(int times = 1);
+        // A redirect: `status` (301, 302, 303, 307, 308) with "Location: `location`" and an empty body.
+        static Scripted redirect(int status, const QByteArray &location);
+        // A 200 reply of `json` followed by blanks up to `totalBytes` in all, still one valid JSON value.
+        static Scripted padded(const QJsonValue &json, qint64 totalBytes);
         // The normal answer, computed when the request arrives and sent only when released.
         static Scripted held();
     };
@@ -72,6 +79,10 @@ public:
     FakeAccounts &accounts() { return m_accounts; }
     FakeMeetings &meetings() { return m_meetings; }
     FakeAppVersion &appVersion() { return m_appVersion; }
+    // The body bytes of the last padded reply that left the server before the client closed the connection or
+    // the body ended, and whether it ended.
+    qint64 paddedBytesWritten() const { return m_server.paddedBytesWritten(); }
+    bool paddedReplyCompleted() const { return m_server.paddedReplyCompleted(); }
 
 signals:
     // A request was logged (and its reply sent, held or delayed).

@@ -34,6 +34,12 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool drop = false;
+    // The hostile forms of a body: `padding` blanks after it, written only as the client reads them (a body of
+    // hundreds of MB costs the server almost no memory); the body and its padding gzip-encoded with
+    // "Content-Encoding: gzip"; no Content-Length, so that the body ends when the server closes the connection.
+    qint64 padding = 0;
+    bool gzip = false;
+    bool closeDelimited = false;
 
     static HttpResponse json(int status, const QJsonValue &body);
     // The service's error form: {"error": code}.

@@ -4,15 +4,22 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <zlib.h>
+
 namespace testing_support {
 
 // One accepted connection: its socket, what it has read so far, and whether a request of it is being answered.
 class HttpConnection : public QObject {
 public:
-    explicit HttpConnection(QTcpSocket *s, QObject *parent) : QObject(parent), socket(s) { s->setParent(this); }
+    HttpConnection(QTcpSocket *s, HttpServer *owner) : QObject(owner), socket(s), server(owner) { s->setParent(this); }
     QTcpSocket *socket;
+    HttpServer *server;
     QByteArray buffer;
     bool busy = false;
+    // The blanks of a padded body still to be written, and whether the connection closes after them.
+    qint64 paddingLeft = 0;
+    bool closeAfterPadding = false;
+    QMetaObject::Connection pump;
 };
 
 namespace {
@@ -32,6 +39,57 @@ QByteArray reasonPhrase(int status)
     case 500: return "Internal Server Error";
     default: return "Status";
     }
+}
+
+// `body` and `padding` blanks after it, gzip-encoded. The blanks are fed in pieces, so a padding of gigabytes
+// needs no more memory than its compressed form.
+QByteArray gzipped(const QByteArray &body, qint64 padding)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    char buffer[64 * 1024];
+    const auto feed = [&](const char *data, qsizetype size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(body.constData(), body.size(), Z_NO_FLUSH);
+    const QByteArray blanks(1024 * 1024, ' ');
+    for (qint64 left = padding; left > 0; left -= blanks.size())
+        feed(blanks.constData(), qsizetype(std::min<qint64>(left, blanks.size())), Z_NO_FLUSH);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Writes the next blanks of a padded body while the socket's own buffer is nearly empty; ends the reply after
+// the last of them.
+void pumpPadding(HttpConnection *connection)
+{
+    constexpr qint64 chunk = 64 * 1024;
+    static const QByteArray blanks(chunk, ' ');
+    QTcpSocket *socket = connection->socket;
+    while (connection->paddingLeft > 0 && socket->bytesToWrite() < 4 * chunk) {
+        const qint64 n = std::min(chunk, connection->paddingLeft);
+        socket->write(blanks.constData(), n);
+        connection->paddingLeft -= n;
+    }
+    if (connection->paddingLeft > 0 || socket->bytesToWrite() > 0)
+        return;
+    QObject::disconnect(connection->pump);
+    connection->server->paddedReplyEnded();
+    if (connection->closeAfterPadding) {
+        socket->disconnectFromHost();
+        return;
+    }
+    connection->busy = false;
+    QMetaObject::invokeMethod(connection, [connection] { emit connection->socket->readyRead(); }, Qt::QueuedConnection);
 }
 
 // Parses one complete request from the front of `buffer` and removes it; none while it is still incomplete.
@@ -91,7 +149,12 @@ void HttpServer::Reply::send(const HttpResponse &response) const
     }
     // 204 and 304 carry no body on the wire, whatever was scripted.
     const bool bodyless = response.status == 204 || response.status == 304;
-    const QByteArray body = bodyless ? QByteArray() : response.body;
+    QByteArray body = bodyless ? QByteArray() : response.body;
+    qint64 padding = bodyless ? 0 : response.padding;
+    if (response.gzip && !bodyless) {
+        body = gzipped(body, padding);
+        padding = 0;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasContentType = false;
     for (const auto &[name, value] : response.headers) {
@@ -100,10 +163,27 @@ void HttpServer::Reply::send(const HttpResponse &response) const
     }
     if (!hasContentType && !body.isEmpty())
         head += "Content-Type: application/octet-stream\r\n";
-    if (!bodyless)
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    head += "Connection: keep-alive\r\n\r\n";
+    if (response.gzip && !bodyless)
+        head += "Content-Encoding: gzip\r\n";
+    if (!bodyless && !response.closeDelimited)
+        head += "Content-Length: " + QByteArray::number(body.size() + padding) + "\r\n";
+    head += response.closeDelimited ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     socket->write(head + body);
+    if (padding > 0) {
+        connection->server->paddedReplyStarted();
+        connection->paddingLeft = padding;
+        connection->closeAfterPadding = response.closeDelimited;
+        connection->pump = QObject::connect(socket, &QTcpSocket::bytesWritten, connection, [connection](qint64 n) {
+            connection->server->paddedBytesSent(n);
+            pumpPadding(connection);
+        });
+        pumpPadding(connection);
+        return;
+    }
+    if (response.closeDelimited) {
+        socket->disconnectFromHost();
+        return;
+    }
     connection->busy = false;
     // The next request on this connection may already be waiting in the buffer.
     QMetaObject::invokeMethod(connection, [connection] { emit connection->socket->readyRead(); }, Qt::QueuedConnection);

@@ -40,6 +40,13 @@ public:
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_port; }
 
+    // The bytes of the last padded reply that have left the server, and whether all of them did.
+    qint64 paddedBytesWritten() const { return m_paddedWritten; }
+    bool paddedReplyCompleted() const { return m_paddedCompleted; }
+    void paddedReplyStarted() { m_paddedWritten = 0, m_paddedCompleted = false; }
+    void paddedBytesSent(qint64 n) { m_paddedWritten += n; }
+    void paddedReplyEnded() { m_paddedCompleted = true; }
+
 private:
     void accept();
     void readFrom(HttpConnection *connection);
@@ -47,6 +54,8 @@ private:
     Handler m_handler;
     QTcpServer m_server;
     quint16 m_port = 0;
+    qint64 m_paddedWritten = 0;
+    bool m_paddedCompleted = false;
 };
 
 } // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Settings.h"
 #include "engine/speech/LiveTranscriber.h"
 #include "support/ManualClock.h"
 #include "support/speech/FakeAnalyzerService.h"
@@ -10,7 +11,8 @@
 
 namespace testing_support {
 
-// Both fake speech services and a manual clock, as the transcribers' environment.
+// Both fake speech services and a manual clock, with the test program's settings, as the transcribers'
+// environment.
 struct FakeSpeech {
     FakeClassicService classic;
     FakeAnalyzerService analyzer;
@@ -19,7 +21,7 @@ struct FakeSpeech {
     // `speechAnalyzer` says whether the system offers the on-device analyzer at all.
     SpeechEnvironment environment(bool speechAnalyzer = true)
     {
-        return {&classic, &analyzer, &clock, platform::Capabilities{speechAnalyzer, true}};
+        return {&classic, &analyzer, &clock, platform::Capabilities{speechAnalyzer, true}, &core::Settings::standard()};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "services/sync/CloudSync.h"
 
 #include "support/EventLoop.h"
+#include "support/LogTail.h"
 #include "support/QtPrinters.h"
 #include "support/account/AccountTest.h"
 
@@ -229,6 +230,80 @@ TEST_F(AccountViewModelTest, AFailedSignInStepIsShownAsItCame)
     bench.service.script("POST", "/v1/auth/email/code", FakeService::Scripted::error(429, "rate_limited"));
     testing_support::await(store().requestEmailCode("person@example.com"));
     EXPECT_EQ(sheet.errorMessage(), "Too many attempts. Wait a moment and try again.");
+}
+
+// Codes and names made by a hostile service to forge log lines ("…\n2099-… INFO [account] FORGED-LINE") or to
+// flood the log and the sheet (2 MB).
+const QString forgedText = QStringLiteral("x\n2099-01-01 00:00:00.000 INFO [account] FORGED-LINE signed in");
+const QString floodText = QString(2 * 1024 * 1024, 'e');
+
+// A text fit for one line of the log or one label: no line break, and short.
+bool isOneShortLine(const QString &text)
+{
+    return !text.contains('\n') && !text.contains('\r') && text.size() < 400;
+}
+
+TEST_F(AccountViewModelTest, ServiceCodesAndNamesReachTheLogAndTheSheetAsOneShortLine)
+{
+    for (const QString &code : {forgedText, floodText}) {
+        testing_support::LogTail log;
+        bench.service.script("POST", "/v1/auth/email/code", FakeService::Scripted::error(400, code));
+        testing_support::await(store().requestEmailCode("person@example.com"));
+        EXPECT_TRUE(isOneShortLine(sheet.errorMessage())) << sheet.errorMessage().left(300).toStdString();
+        ASSERT_EQ(log.entries().size(), 1);
+        EXPECT_TRUE(isOneShortLine(log.entries().front())) << log.entries().front().left(300).toStdString();
+    }
+
+    bench.signIn();
+    sheet.appear();
+    for (const QString &code : {forgedText, floodText}) {
+        testing_support::LogTail log;
+        bench.service.script("GET", meetingsPath, FakeService::Scripted::error(500, code));
+        sheet.syncNow();
+        finishSync();
+        ASSERT_EQ(sheet.backupState(), State::failed);
+        EXPECT_TRUE(isOneShortLine(sheet.backupText())) << sheet.backupText().left(300).toStdString();
+        const QStringList lines = log.entries();
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString &line : lines)
+            EXPECT_TRUE(isOneShortLine(line)) << line.left(300).toStdString();
+    }
+
+    sheet.signOut();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
+    bench.service.accounts().user("named@example.com", forgedText + floodText);
+    bench.signIn("named@example.com");
+    EXPECT_TRUE(isOneShortLine(sheet.userDisplayName())) << sheet.userDisplayName().left(300).toStdString();
+    EXPECT_TRUE(sheet.userDisplayName().startsWith("x\\n2099-01-01"));
+    EXPECT_TRUE(sheet.userDisplayName().endsWith(QChar(0x2026)));
+}
+
+TEST_F(AccountViewModelTest, ASessionTheKeyringCouldNotStoreIsLoggedAndShownUnderTheUser)
+{
+    bench.secrets.setReachable(false);
+    testing_support::LogTail log;
+    bench.signIn();
+    ASSERT_TRUE(runUntil([this] { return !sheet.sessionNotice().isEmpty(); }));
+    EXPECT_TRUE(store().sessionSaveFailed());
+    EXPECT_EQ(sheet.sessionNotice(),
+              "Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. "
+              "Check that a Secret Service keyring is running and unlocked, then sign in again.");
+    const QStringList warnings = log.entries().filter("WARN [account]");
+    ASSERT_EQ(warnings.size(), 1) << log.entries().join('\n').toStdString();
+    EXPECT_EQ(warnings.front(),
+              "WARN [account] the session could not be saved in the secret store; it ends when the application quits");
+    // Nothing of the session is in the line.
+    EXPECT_FALSE(warnings.front().contains(*store().refreshToken()));
+
+    // Signed out, the notice goes; a session saved later shows none.
+    sheet.signOut();
+    ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
+    EXPECT_EQ(sheet.sessionNotice(), "");
+    bench.secrets.setReachable(true);
+    bench.signIn();
+    testing_support::drainEvents();
+    EXPECT_FALSE(store().sessionSaveFailed());
+    EXPECT_EQ(sheet.sessionNotice(), "");
 }
 
 } // namespace

@@ -120,7 +120,7 @@ TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
     for (const QString &line : lines)
         EXPECT_TRUE(bench.desktop->copied.first().contains(line)) << line.toStdString();
 
-    bench.app().showLogFileInFinder();
+    bench.app().showLogFileInFileManager();
     EXPECT_EQ(bench.desktop->revealed, QStringList{AppLog::logFileURL()});
     EXPECT_EQ(bench.app().logFileNotShown(), "");
 
@@ -129,7 +129,7 @@ TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
     ASSERT_NE(message, nullptr);
     EXPECT_FALSE(message->property("visible").toBool());
     bench.desktop->reveals = false;
-    bench.app().showLogFileInFinder();
+    bench.app().showLogFileInFileManager();
     EXPECT_EQ(bench.app().logFileNotShown(),
               QStringLiteral("No file manager could show the log file. It is at %1").arg(AppLog::logFileURL()));
     EXPECT_TRUE(runUntil([&] { return message->property("visible").toBool(); }));

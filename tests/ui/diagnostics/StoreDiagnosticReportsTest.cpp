@@ -35,7 +35,7 @@ protected:
             bench.desktop, bench.clock});
     }
 
-    Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, &settings};
+    Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, settings};
     CloudSync sync{settings, bench.clock};
     std::optional<StoreDiagnosticReports> reports;
 };

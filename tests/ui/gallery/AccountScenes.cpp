@@ -1,5 +1,6 @@
 // Scenes of the account sheet: the sign-in page (as opened, waiting for Google, with a failed step, the code
-// step with its countdown) and the signed-in form with each state of the backup row.
+// step with its countdown) and the signed-in form with each state of the backup row and with a session that no
+// keyring could keep.
 #include "Gallery.h"
 #include "Scenes.h"
 
@@ -99,6 +100,13 @@ void addAccountScenes(Gallery &gallery)
     testing_support::await(account.signOut());
     bench.signIn(QStringLiteral("no-name@example.com"));
     gallery.render(QStringLiteral("account-signed-in-without-name"), sheet, stores);
+
+    // No keyring could keep the session: the user row says that it ends with the application.
+    testing_support::await(account.signOut());
+    bench.secrets.setReachable(false);
+    bench.signIn();
+    expect(testing_support::runUntil([&] { return account.sessionSaveFailed(); }), "the failed session save");
+    gallery.render(QStringLiteral("account-signed-in-not-remembered"), sheet, stores);
 }
 
 } // namespace gallery

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/desktop/FakeDesktop.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,11 +26,13 @@ protected:
             line->setMeeting(meeting);
         }
         page = std::make_unique<MeetingDetailModel>(meeting, desktop, clock);
+        tester = std::make_unique<QAbstractItemModelTester>(page.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     ~MeetingDetailModelTest() override
     {
         // A "Copied" moment still running ends before the clock it waits on goes.
+        tester.reset();
         page.reset();
         testing_support::drainEvents();
     }
@@ -46,6 +49,7 @@ protected:
     testing_support::ManualClock clock;
     std::shared_ptr<Meeting> meeting;
     std::unique_ptr<MeetingDetailModel> page;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     QTemporaryDir folder;
 };
 

@@ -1,11 +1,14 @@
 #include "ui/i18n/Translations.h"
 
 #include "engine/audio/AudioCaptureError.h"
+#include "engine/model/StoreTrouble.h"
 #include "engine/speech/LegacyTranscriber.h"
+
 #include "ui/support/QmlTestEngine.h"
 
 #include <QCoreApplication>
 #include <QJSValue>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -110,4 +113,16 @@ TEST_F(Translations, viewsLookUpTheSameTableThroughQsTranslate)
     auto engine = testing_support::makeQmlEngine();
     const auto shown = engine->evaluate(QStringLiteral(R"(qsTranslate("Orvinta", "Show Log File in Finder"))"));
     EXPECT_EQ(shown.toString(), QStringLiteral("Show Log File in File Manager"));
+}
+
+TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
+{
+    QTranslator table;
+    ASSERT_TRUE(table.load(QStringLiteral("orvinta_en"), QStringLiteral(":/i18n")));
+    for (const StoreTrouble trouble : {StoreTrouble::keptInMemory, StoreTrouble::readOnly, StoreTrouble::diskFull,
+                                       StoreTrouble::writeFailed}) {
+        const QString shown = StoreTroubles::text(trouble);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Meetings can't be saved on this computer right now: ")));
+        EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
+    }
 }

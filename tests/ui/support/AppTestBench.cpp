@@ -54,13 +54,14 @@ OrvintaApp::Parts AppTestBench::parts()
     parts.desktop = desktop;
     parts.translation = meeting.translation;
     parts.clock = &clock();
+    parts.settings = &core::Settings::standard();
     parts.diagnostics = diagnosticSources();
     parts.openStore = [] { return ModelContext::inMemory(); };
     parts.quit = [this] { ++quitRequests; };
     parts.stores.session =
         noting("session", [this] { return std::make_unique<MeetingSession>(meeting.environment()); });
     parts.stores.readiness = noting("readiness", [this] {
-        return std::make_unique<Readiness>(meeting.translation, speech.environment(), &meeting.settings);
+        return std::make_unique<Readiness>(meeting.translation, speech.environment(), meeting.settings);
     });
     parts.stores.account =
         noting("account", [this] { return std::make_unique<AccountStore>(secrets, *desktop, clock()); });

@@ -30,6 +30,7 @@ void FakeTranslateStores::setLines(QList<Line> lines)
 {
     m_lines = std::move(lines);
     emit linesChanged();
+    emit linesReset();
 }
 
 void FakeTranslateStores::setLevel(float level)

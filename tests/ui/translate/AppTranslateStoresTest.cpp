@@ -30,7 +30,7 @@ protected:
         auto environment = parts.environment();
         environment.capabilities = platform::Capabilities{true, false};
         session = std::make_unique<MeetingSession>(environment);
-        readiness = std::make_unique<Readiness>(parts.translation, speech.environment(), &parts.settings);
+        readiness = std::make_unique<Readiness>(parts.translation, speech.environment(), parts.settings);
         stores = AppTranslateStores::make(session.get(), readiness.get(), &sync, &accounts.makeStore(),
                                           context.get(), &subtitles);
     }

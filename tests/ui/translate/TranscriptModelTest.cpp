@@ -1,5 +1,6 @@
 #include "TranslateScreenTest.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 using namespace testing_support;
@@ -9,6 +10,7 @@ namespace {
 TEST(TranscriptModelTest, RowsAreKeyedByLine)
 {
     TranscriptModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -46,6 +48,44 @@ TEST(TranscriptModelTest, RowsAreKeyedByLine)
     model.setLines({});
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(TranscriptModelTest, TheSessionsRowNotificationsReachTheViewAsOneRowAndItsRoles)
+{
+    TranscriptModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    QList<MeetingSession::Line> lines{line(QStringLiteral("a"), {}, true)};
+    model.setLines(lines);
+    lines.append(line(QStringLiteral("b"), {}, false));
+    model.appendLine(lines, 1);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.last().at(1).toInt(), 1);
+    EXPECT_EQ(inserted.last().at(2).toInt(), 1);
+
+    lines[1].original = QStringLiteral("bc");
+    lines[1].isFinal = true;
+    model.changeLine(lines, 1, MeetingSession::LineField::original | MeetingSession::LineField::isFinal);
+    lines[0].translation = QStringLiteral("A");
+    model.changeLine(lines, 0, MeetingSession::LineField::translation);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(),
+              (QList<int>{TranscriptModel::OriginalRole, TranscriptModel::IsFinalRole}));
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(changed.at(1).at(2).value<QList<int>>(), QList<int>{TranscriptModel::TranslationRole});
+    EXPECT_EQ(model.lines(), lines);
+    EXPECT_EQ(reset.count(), 0);
+
+    // A notification that does not fit the shown rows (a row missed) falls back to comparing the whole list.
+    lines.append(line(QStringLiteral("c")));
+    lines.append(line(QStringLiteral("d")));
+    model.appendLine(lines, 3);
+    EXPECT_EQ(model.lines(), lines);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(TranslateScreenTest, TheTranscriptShowsTheSessionsLines)

@@ -7,8 +7,11 @@
 #include "ui/support/FakeTranslateStores.h"
 #include "ui/translate/TranslateViewModel.h"
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace testing_support {
@@ -37,14 +40,18 @@ inline MeetingSession::Line line(const QString &original, const QString &transla
     return MeetingSession::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
 }
 
-// The translate screen on fake stores, settings in memory, an English system and the manual clock.
+// The translate screen on fake stores, settings in memory, an English system and the manual clock. Its two list
+// models are checked by Qt's model tester through every test.
 class TranslateScreenTest : public ::testing::Test {
 protected:
     TranslateViewModel &show(platform::Capabilities capabilities = {})
     {
+        testers = {};
         screen = std::make_unique<TranslateViewModel>(
             stores, TranslateViewModel::Environment{&settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
         screen->appear();
+        testers = {std::make_unique<QAbstractItemModelTester>(screen->transcript(), fatal),
+                   std::make_unique<QAbstractItemModelTester>(screen->readinessCard(), fatal)};
         drainEvents();
         return *screen;
     }
@@ -63,6 +70,8 @@ protected:
     core::MemorySettings settings;
     ManualClock clock;
     std::unique_ptr<TranslateViewModel> screen;
+    static constexpr auto fatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
+    std::array<std::unique_ptr<QAbstractItemModelTester>, 2> testers;
 };
 
 } // namespace testing_support

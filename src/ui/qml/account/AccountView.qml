@@ -213,6 +213,7 @@ Item {
 
                 FormSection {
                     Layout.fillWidth: true
+                    footer: model.sessionNotice
 
                     RowLayout {
                         objectName: "userRow"

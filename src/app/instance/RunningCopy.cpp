@@ -1,0 +1,131 @@
+#include "app/instance/RunningCopy.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray raiseRequest = "raise\n";
+const QByteArray raisedReply = "raised\n";
+constexpr int answerLimitMs = 5000;
+
+QString runtimeFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+QString folderKey(const QString &dataFolder)
+{
+    const QByteArray canonical = QDir(dataFolder).absolutePath().toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString describe(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("no permission to create the lock file");
+    case QLockFile::LockFailedError:
+        return QStringLiteral("the lock is held by another process");
+    default:
+        return QStringLiteral("the lock file could not be created");
+    }
+}
+
+} // namespace
+
+RunningCopy::RunningCopy(QString dataFolder, QObject *parent) : QObject(parent), m_dataFolder(std::move(dataFolder)) {}
+
+RunningCopy::~RunningCopy()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString RunningCopy::socketPath(const QString &dataFolder)
+{
+    return runtimeFolder() + QStringLiteral("/orvinta-") + folderKey(dataFolder) + QStringLiteral(".socket");
+}
+
+RunningCopy::Claim RunningCopy::claim(QString *reason)
+{
+    QDir().mkpath(m_dataFolder);
+    const QStringList places{m_dataFolder + QStringLiteral("/orvinta.lock"),
+                             runtimeFolder() + QStringLiteral("/orvinta-") + folderKey(m_dataFolder) + QStringLiteral(".lock")};
+    QString failure;
+    for (const QString &place : places) {
+        auto lock = std::make_unique<QLockFile>(place);
+        // Only a lock whose process is gone is stale, however old it is.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            m_lock = std::move(lock);
+            return Claim::first;
+        }
+        if (lock->error() == QLockFile::LockFailedError)
+            return askRunningCopy(reason) ? Claim::handedOver : Claim::failed;
+        // The data folder cannot be written (read-only): the runtime folder holds the lock instead.
+        failure = describe(lock->error()) + QStringLiteral(" at ") + place;
+    }
+    if (reason)
+        *reason = failure;
+    return Claim::failed;
+}
+
+bool RunningCopy::askRunningCopy(QString *reason) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(m_dataFolder));
+    if (!socket.waitForConnected(answerLimitMs)) {
+        if (reason)
+            *reason = QStringLiteral("another copy is running on %1 but does not answer (%2)")
+                          .arg(m_dataFolder, socket.errorString());
+        return false;
+    }
+    socket.write(raiseRequest);
+    socket.waitForBytesWritten(answerLimitMs);
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(answerLimitMs)) {
+            if (reason)
+                *reason = QStringLiteral("another copy is running on %1 but did not show its window (%2)")
+                              .arg(m_dataFolder, socket.errorString());
+            return false;
+        }
+    }
+    return socket.readLine() == raisedReply;
+}
+
+bool RunningCopy::listen(std::function<void()> raise, QString *reason)
+{
+    if (!m_lock)
+        return false;
+    m_raise = std::move(raise);
+    const QString path = socketPath(m_dataFolder);
+    // A socket file left by a copy that died: we hold the lock, so nobody listens on it.
+    QLocalServer::removeServer(path);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        if (reason)
+            *reason = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                if (socket->readLine() == raiseRequest && m_raise) {
+                    m_raise();
+                    socket->write(raisedReply);
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}

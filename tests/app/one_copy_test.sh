@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Two launches on the same data folder: the second opens nothing, asks the running copy to show its window and
+# ends with 0; the store and the log are the first copy's alone. A lock left by a killed copy is taken over. When
+# the running copy does not answer, the second launch says why on standard error and ends non-zero.
+set -euo pipefail
+app=${1:?path to orvinta}
+home=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+log="$XDG_DATA_HOME/Orvinta/Logs/orvinta.log"
+
+fail() { echo "FAIL: $*"; [ -f "$log" ] && { echo "--- log:"; cat "$log"; }; exit 1; }
+
+launch() { # starts the first copy and waits until its launch line count reaches $1
+  "$app" >/dev/null 2>"$home/first.err" &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 400); do
+    [ -f "$log" ] && [ "$(grep -c ' INFO \[app\] launched ' "$log")" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no launch line"
+}
+
+launch 1
+status=0
+timeout 30 "$app" >/dev/null 2>"$home/second.err" || status=$?
+[ "$status" -eq 0 ] || fail "second launch ended with $status: $(cat "$home/second.err")"
+[ "$(grep -c ' INFO \[app\] launched ' "$log")" -eq 1 ] || fail "the second launch started the application"
+kill -0 "$pid" || fail "the first copy ended"
+
+# A copy that does not answer: the second launch says why and fails.
+kill -STOP "$pid"
+status=0
+timeout 30 "$app" >/dev/null 2>"$home/second.err" || status=$?
+kill -CONT "$pid"
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "a launch beside a copy that does not answer ended with $status"
+grep -q 'cannot start: another copy is running' "$home/second.err" || fail "no reason on stderr: $(cat "$home/second.err")"
+
+# A killed copy leaves its lock behind: the next launch takes it over.
+kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+launch 2
+kill -TERM "$pid"; wait "$pid" || true
+echo "PASS"
