@@ -186,7 +186,7 @@ private:
     void enqueueTranslation(const QUuid &id, const ChannelPtr &channel);
     static QCoro::Task<void> runTranslations(QPointer<MeetingSession> session, ChannelPtr channel);
     void applyTranslation(const QUuid &id, const QString &translation);
-    void countTranslationFailure(const std::exception_ptr &error);
+    void countTranslationFailure(const QUuid &id, const std::exception_ptr &error);
 
     // Level.
     AudioCapture::BufferCallback bufferCallback(std::shared_ptr<LiveTranscriber> transcriber) const;

@@ -9,6 +9,9 @@
 #include "support/speech/HeardSentence.h"
 #include "support/testcontrol/RealAppTest.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,8 +152,16 @@ QStringList originals(const Meeting &meeting)
     return texts;
 }
 
-TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCopied)
+TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCopiedAndSaved)
 {
+    // The documents folder, where "Save as Text…" proposes to save.
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile userDirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    userDirs.close();
     launch();
     ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
     EXPECT_EQ(text(QStringLiteral("audioSource.system")), "Computer Audio");
@@ -179,6 +190,30 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
         return std::all_of(shownFinal.begin(), shownFinal.end(),
                            [&](const QString &line) { return copied.contains(line); });
     }, patience)) << "clipboard: " << copied.toStdString();
+    EXPECT_EQ(text(QStringLiteral("shareButton")), "Copied");
+
+    // Save as Text… writes the same text to the file the dialog proposes, once the user presses its Save button.
+    ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
+    ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
+        << "the file dialog did not open: " << errors().toStdString();
+    ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
+    QStringList saved;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        saved = QDir(documents).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
+    }, patience)) << "saved: " << saved.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(app->isShown(QStringLiteral("saveError"))) << text(QStringLiteral("saveError")).toStdString();
+    QFile file(QDir(documents).filePath(saved.value(0)));
+    QString written;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        written = QString::fromUtf8(file.readAll());
+        file.close();
+        return written == copied;
+    }, patience)) << "written: " << written.toStdString();
     EXPECT_EQ(app->quit(), 0);
 
     const auto stored = onlyStoredMeeting();
