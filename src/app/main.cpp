@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 
 #include <cstdio>
+#include <malloc.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #ifdef ORVINTA_TEST_CONTROL
@@ -23,6 +24,12 @@ Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
 {
+    // One malloc arena for the whole process, set before any thread exists. The C library otherwise gives threads
+    // arenas of their own, up to eight per core, each keeping what was freed in it: the capture and recognizer
+    // threads that every meeting makes would leave the process larger after each meeting.
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
     ui::preferX11Platform();
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);

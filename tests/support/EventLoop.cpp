@@ -4,8 +4,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace testing_support {
+
+namespace {
+
+constexpr auto pollInterval = std::chrono::milliseconds(5);
+
+} // namespace
 
 void drainEvents()
 {
@@ -22,10 +29,16 @@ bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit
 {
     QElapsedTimer timer;
     timer.start();
+    auto *dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+    // The loop sleeps until an event comes. This timer wakes it now and then as well: `done` may turn true through
+    // another thread that posts nothing here, and the limit must end the wait.
+    QTimer wake;
+    wake.start(pollInterval);
     while (!done()) {
         if (timer.elapsed() > limit.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::sendPostedEvents();
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

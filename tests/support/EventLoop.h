@@ -17,6 +17,7 @@ void drainEvents();
 
 // Runs the event loop until `done()` holds or `limit` of real time has passed (a safety net against a hang,
 // never a way of waiting for time to pass: time-driven code uses the ManualClock). Returns whether it held.
+// Between events the thread sleeps; `done()` is looked at after each event and every few milliseconds.
 bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Drives a task to its end on the event loop and returns its result (or rethrows its error). Fails with

@@ -182,6 +182,8 @@ QJsonObject TestControl::handle(const QJsonObject &request)
 
     if (command == QLatin1String("type"))
         return type(request.value(QStringLiteral("text")).toString());
+    if (command == QLatin1String("frames"))
+        return m_frames.counts();
 
     const QString name = request.value(QStringLiteral("object")).toString();
     QObject *object = findObject(name);

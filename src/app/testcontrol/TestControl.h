@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/testcontrol/FrameCounter.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -28,6 +30,10 @@ namespace testcontrol {
 //         item with the keyboard focus in the active window, as typing would; "\n" is Return and "\t" is Tab.
 //         Fails when no item there has the focus.
 //
+//   {"command": "frames"}
+//       → {"ok": true, "total": n, "windows": {"<objectName or title>": n}}: frames drawn by each window since it
+//         was first seen by this command (see FrameCounter)
+//
 // Failures answer {"ok": false, "error": "..."}. Objects are looked up by objectName in every window of the
 // application, visible ones first; "text:<words>" names an item that shows those words (a button of Qt's own
 // dialogs, whose parts have no objectName; a mnemonic mark & does not count). Everything runs on the main thread, between other events.
@@ -53,6 +59,7 @@ private:
     void readFrom(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;
+    FrameCounter m_frames;
 };
 
 // The QML object named `name` in the application's windows: a visible one when there is one.

@@ -65,6 +65,24 @@ std::vector<std::shared_ptr<MeetingLine>> Meeting::sortedLines() const
     return sorted;
 }
 
+std::shared_ptr<MeetingLine> Meeting::firstLine() const
+{
+    if (!m_linesLoaded && context()) {
+        try {
+            return context()->firstLine(*this);
+        } catch (...) {
+            logError(QStringLiteral("store"), QStringLiteral("could not read a meeting's first line: ") +
+                                                  core::describe(std::current_exception()));
+            return nullptr;
+        }
+    }
+    const auto lines = this->lines();
+    const auto first = std::min_element(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        return a->index() < b->index() || (a->index() == b->index() && a->persistentID() < b->persistentID());
+    });
+    return first == lines.end() ? nullptr : *first;
+}
+
 QString Meeting::transcriptText() const
 {
     QStringList blocks;

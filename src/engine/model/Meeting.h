@@ -59,6 +59,9 @@ public:
     }
     // The lines in ascending `index` order (a new array on every call).
     std::vector<std::shared_ptr<MeetingLine>> sortedLines() const;
+    // The line with the lowest `index` (of those with the same, the one stored first), or null without lines. A
+    // stored meeting whose lines have not been read reads only this one line from its store.
+    std::shared_ptr<MeetingLine> firstLine() const;
     // The transcript as plain text: each line's original, followed on the next line by its translation when it
     // has one; blocks separated by a blank line.
     QString transcriptText() const;

@@ -36,7 +36,9 @@ MeetingTables::MeetingTables(const SqliteDatabase &db)
       m_updateLine(db.prepare("UPDATE meeting_line SET meeting_id = ?2, line_index = ?3, original = ?4, "
                               "translation = ?5, is_mine = ?6, timestamp = ?7 WHERE id = ?1")),
       m_deleteLine(db.prepare("DELETE FROM meeting_line WHERE id = ?1")),
-      m_selectLines(db.prepare("SELECT id, " LINE_COLUMNS " FROM meeting_line WHERE meeting_id = ?1"))
+      m_selectLines(db.prepare("SELECT id, " LINE_COLUMNS " FROM meeting_line WHERE meeting_id = ?1")),
+      m_selectLinesInOrder(db.prepare("SELECT id, " LINE_COLUMNS " FROM meeting_line WHERE meeting_id = ?1 "
+                                      "ORDER BY line_index, id"))
 {
 }
 
@@ -168,4 +170,14 @@ void MeetingTables::selectLines(qint64 meetingID, const RowVisitor &visit)
 {
     m_selectLines.bind(1, meetingID);
     each(m_selectLines, visit);
+}
+
+void MeetingTables::scanLinesInOrder(qint64 meetingID, const RowScanner &scan)
+{
+    m_selectLinesInOrder.bind(1, meetingID);
+    ResetAtEnd reset{m_selectLinesInOrder};
+    while (m_selectLinesInOrder.step()) {
+        if (!scan(m_selectLinesInOrder.int64(0), m_selectLinesInOrder))
+            return;
+    }
 }

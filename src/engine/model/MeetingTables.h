@@ -16,6 +16,8 @@ public:
     // Called for each row read: its identifier, and the statement positioned on it (read the values with
     // meetingFields / lineFields only when needed).
     using RowVisitor = std::function<void(qint64 id, const SqliteStatement &row)>;
+    // Like RowVisitor; returns whether to go on to the next row.
+    using RowScanner = std::function<bool(qint64 id, const SqliteStatement &row)>;
 
     explicit MeetingTables(const SqliteDatabase &db);
 
@@ -36,6 +38,9 @@ public:
     void selectMeetingIDs(const MeetingQuery &query, const RowVisitor &visit);
     void selectMeeting(qint64 id, const RowVisitor &visit);
     void selectLines(qint64 meetingID, const RowVisitor &visit);
+    // A meeting's stored lines in transcript order (ascending index, then identifier), read through the index one
+    // row at a time until `scan` stops.
+    void scanLinesInOrder(qint64 meetingID, const RowScanner &scan);
 
     static Meeting::Fields meetingFields(const SqliteStatement &row);
     static MeetingLine::Fields lineFields(const SqliteStatement &row);
@@ -55,5 +60,6 @@ private:
     SqliteStatement m_updateLine;
     SqliteStatement m_deleteLine;
     SqliteStatement m_selectLines;
+    SqliteStatement m_selectLinesInOrder;
     std::map<std::pair<int, int>, SqliteStatement> m_meetingQueries; // by (isFinished condition, order)
 };

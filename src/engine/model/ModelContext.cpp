@@ -435,6 +435,39 @@ void ModelContext::loadLines(Meeting &meeting)
     meeting.m_linesLoaded = true;
 }
 
+std::shared_ptr<MeetingLine> ModelContext::firstLine(const Meeting &meeting)
+{
+    // The lines loadLines would find, judged alike, without reading the ones after the first stored one.
+    const qint64 id = meeting.m_id;
+    std::shared_ptr<MeetingLine> first;
+    const auto consider = [&](const std::shared_ptr<MeetingLine> &line) {
+        if (!first || line->index() < first->index()
+            || (line->index() == first->index() && line->m_id < first->m_id))
+            first = line;
+    };
+    m_tables.scanLinesInOrder(id, [&](qint64 lineID, const SqliteStatement &row) {
+        // A deleted row is skipped, and a changed one is judged by its values in memory, below.
+        if (m_lines.isDeleted(lineID) || m_lines.isUpdated(lineID))
+            return true;
+        auto line = m_lines.live(lineID);
+        if (!line) {
+            line.reset(new MeetingLine(MeetingTables::lineFields(row), id));
+            adopt(line, m_lines, lineID);
+        }
+        consider(line);
+        return false;
+    });
+    for (const auto *pending : {&m_lines.inserted(), &m_lines.updated()}) {
+        for (const auto &[lineID, line] : *pending) {
+            if (line->meetingID() == id)
+                consider(line);
+        }
+    }
+    for (const auto &line : meeting.m_lines)
+        consider(line);
+    return first;
+}
+
 void ModelContext::noteUpdated(Meeting &meeting)
 {
     if (auto held = m_meetings.live(meeting.m_id))

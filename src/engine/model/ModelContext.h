@@ -104,6 +104,7 @@ private:
     void noteUpdated(Meeting &meeting);
     void noteUpdated(MeetingLine &line);
     void loadLines(Meeting &meeting);
+    std::shared_ptr<MeetingLine> firstLine(const Meeting &meeting);
     std::shared_ptr<Meeting> meetingOfLine(const MeetingLine &line);
     std::shared_ptr<Meeting> readStoredMeeting(qint64 id);
     // Makes `record` this context's record `id` (a new one, or one read back from the store).

@@ -35,6 +35,12 @@ const std::vector<StoreMigration> &migrations()
             );
             CREATE INDEX meeting_line_by_meeting ON meeting_line (meeting_id);
         )sql"},
+        // A meeting's lines in transcript order, so its first line is one step of the index (the history's
+        // preview). It also serves everything the index on the meeting alone did.
+        {2, R"sql(
+            CREATE INDEX meeting_line_by_meeting_and_index ON meeting_line (meeting_id, line_index);
+            DROP INDEX meeting_line_by_meeting;
+        )sql"},
     };
     return steps;
 }

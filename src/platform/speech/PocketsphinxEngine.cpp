@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace platform::speech {
@@ -59,6 +61,8 @@ void PocketsphinxEngine::submit(std::shared_ptr<DecodingJob> job)
 
 void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
 {
+    // Named so that tools and benchmarks can tell the recognizer's work from the rest of the process.
+    pthread_setname_np(pthread_self(), "speech-engine");
     std::unique_ptr<PocketsphinxDecoder> decoder;
     for (;;) {
         std::shared_ptr<DecodingJob> job;
@@ -67,7 +71,7 @@ void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
             shared->current.reset();
             shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
             if (shared->stopping)
-                return;
+                break;
             job = std::move(shared->queue.front());
             shared->queue.pop_front();
             shared->current = job;
@@ -86,6 +90,12 @@ void PocketsphinxEngine::run(std::shared_ptr<Shared> shared)
         job->reportReady(nullptr);
         decoder->decode(*job);
     }
+    // A decoder takes tens of megabytes in many pieces, which the C library keeps for later use once freed: each
+    // meeting would leave the process larger. Handing the free pages back when the engine ends keeps it flat.
+    decoder.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace platform::speech

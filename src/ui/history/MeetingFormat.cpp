@@ -116,11 +116,10 @@ QString MeetingFormat::caption(const Meeting &meeting)
 
 QString MeetingFormat::preview(const Meeting &meeting)
 {
-    const auto lines = meeting.sortedLines();
-    if (lines.empty())
+    const auto first = meeting.firstLine();
+    if (!first)
         return {};
-    const auto &first = *lines.front();
-    return first.translation().isEmpty() ? first.original() : first.translation();
+    return first->translation().isEmpty() ? first->original() : first->translation();
 }
 
 } // namespace ui

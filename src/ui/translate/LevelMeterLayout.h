@@ -23,6 +23,10 @@ public:
     static double barWidth(double width, int barCount);
     // The height of bar `index` at `level` (0 to 1) in a meter `height` high.
     static double barHeight(int index, int barCount, double level, double height);
+    // The level as a meter `height` high draws it: `level` (limited to 0...1) rounded to the nearest step that
+    // moves the middle bar by one whole pixel. A change too small to be seen then changes nothing on screen, so it
+    // draws no frame, and a level that fades out in silence comes to rest at 0.
+    static double drawnLevel(double level, double height);
 
     Q_INVOKABLE double spacingFor(double width, int barCount) const { return spacing(width, barCount); }
     Q_INVOKABLE double barWidthFor(double width, int barCount) const { return barWidth(width, barCount); }
@@ -30,6 +34,7 @@ public:
     {
         return barHeight(index, barCount, level, height);
     }
+    Q_INVOKABLE double drawnLevelFor(double level, double height) const { return drawnLevel(level, height); }
 };
 
 } // namespace ui

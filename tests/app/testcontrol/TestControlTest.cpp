@@ -135,6 +135,21 @@ TEST_F(TestControlTest, TypingWithNothingFocusedFailsInsteadOfDroppingTheText)
     EXPECT_EQ(fieldText("nextField"), "");
 }
 
+TEST_F(TestControlTest, CountsTheFramesEachWindowDraws)
+{
+    const auto frames = [&] {
+        const auto reply = control.handle(command("frames"));
+        EXPECT_TRUE(reply.value(QStringLiteral("ok")).toBool());
+        EXPECT_EQ(reply.value(QStringLiteral("total")).toInteger(),
+                  reply.value(QStringLiteral("windows")).toObject().value(QStringLiteral("main")).toInteger());
+        return reply.value(QStringLiteral("total")).toInteger();
+    };
+    const qint64 before = frames();
+    // A change of what the window shows draws a frame, which the count sees.
+    view.rootObject()->findChild<QObject *>(QStringLiteral("label"))->setProperty("text", QStringLiteral("changed"));
+    EXPECT_TRUE(runUntil([&] { return frames() > before; }));
+}
+
 TEST_F(TestControlTest, RefusesWhatItCannotDo)
 {
     for (const auto &request :

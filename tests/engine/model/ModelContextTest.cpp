@@ -213,3 +213,74 @@ TEST_F(ModelContextTest, RecordsOutliveTheirContext)
     EXPECT_EQ(line->meeting(), meeting);
     EXPECT_EQ(meeting->lines().size(), 1u);
 }
+
+// A stored meeting's first line is read through the index alone, and it is the line that the full list of lines
+// would put first, unsaved changes included.
+TEST_F(ModelContextTest, FirstLineIsTheSortedLinesFirstUnsavedChangesIncluded)
+{
+    qint64 meetingID = 0;
+    qint64 otherID = 0;
+    {
+        auto context = openStore();
+        auto meeting = makeMeeting(*context);
+        for (int index : {3, 1, 2})
+            addLine(*context, meeting, index, QStringLiteral("line %1").arg(index));
+        auto other = makeMeeting(*context);
+        addLine(*context, other, 0, QStringLiteral("other's"));
+        context->save();
+        meetingID = meeting->persistentID();
+        otherID = other->persistentID();
+    }
+    {
+        // The index answers in transcript order: no sorting of the meeting's rows.
+        SqliteDatabase db(path());
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'meeting_line_by_meeting_and_index'"), 1);
+    }
+
+    struct Case {
+        const char *change;
+        std::function<void(ModelContext &, Meeting &meeting, Meeting &other)> apply;
+        QString expected; // empty: no line at all
+    };
+    const std::vector<Case> cases{
+        {"none", [](ModelContext &, Meeting &, Meeting &) {}, QStringLiteral("line 1")},
+        {"first line's text changed",
+         [](ModelContext &, Meeting &m, Meeting &) { m.firstLine()->setOriginal(QStringLiteral("changed")); },
+         QStringLiteral("changed")},
+        {"first line deleted", [](ModelContext &c, Meeting &m, Meeting &) { c.remove(m.firstLine()); },
+         QStringLiteral("line 2")},
+        {"first line moved away",
+         [](ModelContext &, Meeting &m, Meeting &o) { m.firstLine()->setMeeting(o.shared_from_this()); },
+         QStringLiteral("line 2")},
+        {"another meeting's line moved in",
+         [](ModelContext &, Meeting &m, Meeting &o) { o.firstLine()->setMeeting(m.shared_from_this()); },
+         QStringLiteral("other's")},
+        {"new line before the others",
+         [](ModelContext &c, Meeting &m, Meeting &) { addLine(c, m.shared_from_this(), 0, QStringLiteral("new")); },
+         QStringLiteral("new")},
+        {"every line deleted",
+         [](ModelContext &c, Meeting &m, Meeting &) {
+             while (auto line = m.firstLine())
+                 c.remove(line);
+         },
+         QString()},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.change);
+        auto context = openStore();
+        auto meeting = context->meeting(meetingID);
+        auto other = context->meeting(otherID);
+        test.apply(*context, *meeting, *other);
+        const auto first = meeting->firstLine();
+        const auto sorted = meeting->sortedLines();
+        if (test.expected.isEmpty()) {
+            EXPECT_EQ(first, nullptr);
+            EXPECT_TRUE(sorted.empty());
+            continue;
+        }
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->original(), test.expected);
+        ASSERT_FALSE(sorted.empty());
+        EXPECT_EQ(first, sorted.front());
+    }
+}

@@ -49,8 +49,9 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
     struct Case {
         const char *name;
         std::function<void(StoreFileTest &)> spoil;
-        const char *reason;
+        QByteArray reason;
     };
+    const QByteArray supported = QByteArray::number(StoreSchema::migrations().back().version);
     const Case cases[] = {
         {"not a database", [](StoreFileTest &t) { writeFile(t.path(), QByteArray(8192, 'x')); },
          "Error Domain=SQLite Code=26 \"file is not a database\""},
@@ -59,11 +60,13 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
              t.makeStoreWithOneMeeting();
              SqliteDatabase(t.path()).exec("PRAGMA user_version = 99");
          },
-         "newerSchema(found: 99, supported: 1)"},
+         "newerSchema(found: 99, supported: " + supported + ")"},
         {"wrong tables at the current version",
-         [](StoreFileTest &t) {
-             SqliteDatabase(t.path()).exec("CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER);"
-                                           "CREATE TABLE meeting_line (id INTEGER PRIMARY KEY); PRAGMA user_version = 1");
+         [supported](StoreFileTest &t) {
+             const QByteArray sql = "CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER);"
+                                    "CREATE TABLE meeting_line (id INTEGER PRIMARY KEY); PRAGMA user_version = "
+                                    + supported;
+             SqliteDatabase(t.path()).exec(sql.constData());
          },
          "missingColumn(meeting.duration)"},
         {"damaged header",

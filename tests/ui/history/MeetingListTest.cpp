@@ -138,3 +138,35 @@ TEST_F(MeetingListTest, listingReadsNoLinesUntilARowIsShown)
     EXPECT_EQ(text(list, 0, MeetingList::PreviewRole), QStringLiteral("changed on disk"));
     EXPECT_EQ(text(list, 19, MeetingList::PreviewRole), QStringLiteral("changed on disk"));
 }
+
+// A row's preview reads its meeting's first line and no other: the lines after it are read from the file only
+// when something asks for all of them, so a change made on disk after the preview shows there.
+TEST_F(MeetingListTest, aPreviewReadsOnlyTheFirstLine)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("meetings.sqlite"));
+    {
+        context = ModelContext::open(path, {&storeClock, false, {}});
+        addMeeting(QStringLiteral("2025-03-05 10:00"), {{QStringLiteral("いち"), QStringLiteral("One")},
+                                                       {QStringLiteral("に"), QStringLiteral("Two")},
+                                                       {QStringLiteral("さん"), QStringLiteral("Three")}});
+        context->save();
+    }
+    context = ModelContext::open(path, {&storeClock, false, {}});
+    MeetingList list(*context);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(text(list, 0, MeetingList::PreviewRole), QStringLiteral("One"));
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE meeting_line SET translation = 'changed on disk' WHERE line_index > 0",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const auto lines = list.meetings().front()->sortedLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->translation(), QStringLiteral("One"));
+    EXPECT_EQ(lines[1]->translation(), QStringLiteral("changed on disk"));
+    EXPECT_EQ(lines[2]->translation(), QStringLiteral("changed on disk"));
+}

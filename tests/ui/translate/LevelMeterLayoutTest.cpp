@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using ui::LevelMeterLayout;
@@ -38,6 +40,24 @@ TEST(LevelMeterLayoutTest, BarsAndSpacingShareTheWidth)
         EXPECT_DOUBLE_EQ(spacing, width / (count * 3));
         EXPECT_NEAR(LevelMeterLayout::barWidth(width, count) * count + spacing * (count - 1), width, 1e-9);
     }
+}
+
+TEST(LevelMeterLayoutTest, TheDrawnLevelMovesTheMiddleBarByWholePixels)
+{
+    // 36 px high: the middle bar moves over 0.82 × 36 = 29.52 px; only the full level is not a whole step.
+    const double range = 0.82 * 36;
+    for (double level : {0.0, 0.013, 0.25, 0.5, 0.77, 0.999}) {
+        const double drawn = LevelMeterLayout::drawnLevel(level, 36);
+        EXPECT_NEAR(drawn * range, std::round(drawn * range), 1e-9) << level;
+        EXPECT_LE(std::abs(drawn - level) * range, 0.5 + 1e-9) << level;
+    }
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(0.0, 36), 0.0);
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(1.0, 36), 1.0);
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(1e-7, 36), 0.0); // what a fading level leaves
+    // Values from outside the range are drawn at its ends.
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(1.7, 36), 1.0);
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(-0.2, 36), 0.0);
+    EXPECT_EQ(LevelMeterLayout::drawnLevel(std::nan(""), 36), 0.0);
 }
 
 } // namespace

@@ -2,8 +2,9 @@ import QtQuick
 import Orvinta
 
 // The audio level as a row of `barCount` bars that takes the whole space it is given: the middle bar rises most,
-// every bar keeps a little height at silence (LevelMeterLayout holds the geometry). Changes of the level glide
-// quickly, without overshoot. Not seen by assistive tools.
+// every bar keeps a little height at silence (LevelMeterLayout holds the geometry). A new level is drawn at once
+// and only when it moves a bar by a whole pixel: the level changes up to 15 times a second, and a glide between
+// them would keep the window drawing frames for the whole meeting. Not seen by assistive tools.
 Item {
     id: root
 
@@ -11,9 +12,8 @@ Item {
     property int barCount: 5
     property color tint: Theme.accent
 
-    // The level as drawn, trailing the real one by a short glide.
-    property real shownLevel: level
-    Behavior on shownLevel { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    // The level as drawn: in whole-pixel steps of the middle bar.
+    readonly property real shownLevel: LevelMeterLayout.drawnLevelFor(level, height)
 
     Accessible.ignored: true
 

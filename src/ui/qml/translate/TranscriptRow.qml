@@ -32,10 +32,21 @@ Column {
         selectionColor: Theme.accent
         selectedTextColor: Theme.accentText
 
-        // A translation that arrives (or changes) fades in; a row made for a line that has one shows it at once.
+        // The first translation that arrives fades in; a row made for a line that has one shows it at once, and
+        // so does every later change of it (a line being spoken changes it several times a second, and a fade
+        // for each would keep the window drawing for the whole meeting).
         property bool made: false
-        Component.onCompleted: made = true
-        onTextChanged: if (made) fadeIn.restart()
+        property bool showsTranslation: false
+        Component.onCompleted: {
+            made = true
+            showsTranslation = root.translation !== ""
+        }
+        onTextChanged: {
+            const arrived = made && !showsTranslation && root.translation !== ""
+            showsTranslation = root.translation !== ""
+            if (arrived)
+                fadeIn.restart()
+        }
         NumberAnimation on opacity {
             id: fadeIn
             running: false
