@@ -1,6 +1,6 @@
 // The delay from the end of a spoken word to its partial line on screen, in the real application (its test
 // build) on the X server and sound server of scripts/services: an English meeting on the computer's sound, into
-// whose sink ("virt") a sentence spoken by espeak-ng is played, trial after trial, after one untimed warm-up.
+// whose sink ("virt") a sentence spoken by festival is played, trial after trial, after one untimed warm-up.
 // The sentence opens with a word and a pause ("Hello. Good morning everyone."); the word is that first word.
 //
 // Each trial reads CLOCK_MONOTONIC just before paplay starts; the word ends at that time plus the offset of the
@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("trials"), QStringLiteral("Timed plays (default 10)."), QStringLiteral("N"),
                       QStringLiteral("10")});
-    parser.addOption({QStringLiteral("text"), QStringLiteral("What espeak-ng says; its first word is timed."),
+    parser.addOption({QStringLiteral("text"), QStringLiteral("What festival says; its first word is timed."),
                       QStringLiteral("TEXT"), QStringLiteral("Hello. Good morning everyone.")});
     parser.process(application);
     const int trials = parser.value(QStringLiteral("trials")).toInt();

@@ -1,4 +1,4 @@
-// The speech engine's speed on speech made by espeak-ng:
+// The speech engine's speed on speech spoken by festival:
 // - RealTimeFactor: decoding time of a spoken paragraph of about 24 s through the analyzer, divided by its length
 //   (the model is loaded before the clock starts);
 // - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from

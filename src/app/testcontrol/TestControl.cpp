@@ -30,6 +30,17 @@ bool isShown(QObject *object)
     return true;
 }
 
+// Whether `object` answers to `name`: its objectName, or for "text:<words>" an item that shows those words (the
+// parts of Qt's own dialogs have no names).
+bool answersTo(QObject *object, const QString &name)
+{
+    static const QString byText = QStringLiteral("text:");
+    if (!name.startsWith(byText))
+        return object->objectName() == name;
+    return qobject_cast<QQuickItem *>(object) &&
+           object->property("text").toString().remove(QLatin1Char('&')) == name.mid(byText.size());
+}
+
 // Every object of a window: its items (including open popups, which live in the window's overlay) and the
 // objects they own.
 void collect(QQuickWindow *window, const QString &name, QList<QObject *> &found)
@@ -44,7 +55,7 @@ void collect(QQuickWindow *window, const QString &name, QList<QObject *> &found)
         if (seen.contains(object))
             continue;
         seen.insert(object);
-        if (object != window && object->objectName() == name)
+        if (object != window && answersTo(object, name))
             found << object;
         for (QObject *child : object->children())
             queue.push_back(child);

@@ -13,6 +13,9 @@
 class AudioCapture {
 public:
     using BufferCallback = std::function<void(const platform::audio::AudioBufferPtr &buffer)>;
+    // Called on the main thread with `false` when the running capture's recording ended on its own (the sound
+    // server went away, say) and with `true` once it records again: until it is stopped, a capture keeps trying.
+    using RecordingHandler = std::function<void(bool recording)>;
 
     virtual ~AudioCapture() = default;
 
@@ -20,4 +23,6 @@ public:
     virtual QCoro::Task<void> start(BufferCallback onBuffer) = 0;
     // Never fails.
     virtual QCoro::Task<void> stop() = 0;
+    // Set before start. A capture whose recording cannot end on its own never calls it.
+    virtual void setRecordingHandler(RecordingHandler handler) { (void)handler; }
 };

@@ -6,14 +6,17 @@
 
 using platform::audio::AudioBufferPtr;
 
-MicrophoneCapture::MicrophoneCapture()
-    : MicrophoneCapture(platform::audio::InputDevice::makeDefault(), platform::audio::CapturePermissions::system())
+MicrophoneCapture::MicrophoneCapture(core::Clock &clock)
+    : MicrophoneCapture(platform::audio::InputDevice::makeDefault(), platform::audio::CapturePermissions::system(),
+                        clock)
 {
 }
 
 MicrophoneCapture::MicrophoneCapture(std::shared_ptr<platform::audio::InputDevice> device,
-                                     std::shared_ptr<platform::audio::CapturePermissions> permissions)
-    : m_device(std::move(device)), m_permissions(std::move(permissions))
+                                     std::shared_ptr<platform::audio::CapturePermissions> permissions,
+                                     core::Clock &clock)
+    : m_device(std::move(device)), m_permissions(std::move(permissions)),
+      m_recovery(QStringLiteral("microphone"), clock, m_restartQueue, [this] { installTapAndStart(); })
 {
 }
 
@@ -21,9 +24,15 @@ MicrophoneCapture::~MicrophoneCapture()
 {
     m_restartQueue.sync([this] {
         removeObservers();
+        m_recovery.stop();
         if (m_onBuffer)
             teardown();
     });
+}
+
+void MicrophoneCapture::setRecordingHandler(RecordingHandler handler)
+{
+    m_recovery.setHandler(std::move(handler));
 }
 
 QCoro::Task<void> MicrophoneCapture::start(BufferCallback onBuffer)
@@ -34,10 +43,18 @@ QCoro::Task<void> MicrophoneCapture::start(BufferCallback onBuffer)
         throw AudioCaptureError(AudioCaptureError::Code::microphoneDenied);
     const auto done = runOnQueue(m_restartQueue, [this, onBuffer = std::move(onBuffer)] {
         m_onBuffer = onBuffer;
+        m_recovery.start();
+        // Before the recording starts, so that no end of it goes unnoticed. The device's thread only posts here;
+        // teardown removes the handler before this object can go away.
+        m_device->setEndHandler([this](std::exception_ptr reason) {
+            m_restartQueue.post([this, reason] { m_recovery.ended(reason); });
+        });
         try {
             installTapAndStart();
         } catch (...) {
             m_onBuffer = nullptr;
+            m_recovery.stop();
+            m_device->setEndHandler(nullptr);
             throw;
         }
         observeConfigurationChanges();
@@ -88,8 +105,10 @@ void MicrophoneCapture::restartIfNeeded()
         return;
     try {
         installTapAndStart();
+        m_recovery.resumed();
     } catch (...) {
-        // No retry: the meeting goes on without the microphone until the next configuration change.
+        // No retry of its own: the meeting goes on without the microphone until the next configuration change,
+        // unless the recording had ended by itself, which the recovery keeps trying to undo.
         logError(QStringLiteral("audio"),
                  QStringLiteral("microphone restart failed: ") + core::describe(std::current_exception()));
     }
@@ -104,6 +123,8 @@ void MicrophoneCapture::removeObservers()
 
 void MicrophoneCapture::teardown()
 {
+    m_recovery.stop();
+    m_device->setEndHandler(nullptr);
     m_onBuffer = nullptr;
     m_device->removeTap();
     m_device->stop();

@@ -4,18 +4,25 @@
 #include "core/SerialQueue.h"
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
-// Runs `work` on `queue` and reports its end (or the exception it threw) through the returned reply, so that a
-// coroutine on the main thread can wait for work that blocks without blocking the main thread.
+// Runs `work` on `queue` and reports its end, with what it returned (or the exception it threw), through the
+// returned reply, so that a coroutine on the main thread can wait for work that blocks without blocking the main
+// thread.
 template<typename Work>
-core::OneShot<void> runOnQueue(core::SerialQueue &queue, Work work)
+auto runOnQueue(core::SerialQueue &queue, Work work)
 {
-    core::OneShot<void> done;
+    using Result = std::invoke_result_t<Work &>;
+    core::OneShot<Result> done;
     queue.post([done, work = std::move(work)]() mutable {
         try {
-            work();
-            done.send();
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                done.send();
+            } else {
+                done.send(work());
+            }
         } catch (...) {
             done.fail(std::current_exception());
         }

@@ -10,15 +10,26 @@ using platform::audio::AudioBufferPtr;
 using platform::audio::SampleType;
 using platform::audio::SystemAudioSource;
 
-SystemAudioCapture::SystemAudioCapture()
-    : SystemAudioCapture(SystemAudioSource::makeDefault(), platform::audio::CapturePermissions::system())
+SystemAudioCapture::SystemAudioCapture(core::Clock &clock)
+    : SystemAudioCapture(SystemAudioSource::makeDefault(), platform::audio::CapturePermissions::system(), clock)
 {
 }
 
 SystemAudioCapture::SystemAudioCapture(std::shared_ptr<SystemAudioSource> source,
-                                       std::shared_ptr<platform::audio::CapturePermissions> permissions)
-    : m_source(std::move(source)), m_permissions(std::move(permissions))
+                                       std::shared_ptr<platform::audio::CapturePermissions> permissions,
+                                       core::Clock &clock)
+    : m_source(std::move(source)), m_permissions(std::move(permissions)),
+      m_recovery(QStringLiteral("system audio"), clock, m_queue, [this] {
+          // The ended recording goes first.
+          m_source->stopCapture();
+          startRecording();
+      })
 {
+}
+
+void SystemAudioCapture::setRecordingHandler(RecordingHandler handler)
+{
+    m_recovery.setHandler(std::move(handler));
 }
 
 SystemAudioCapture::~SystemAudioCapture()
@@ -38,13 +49,12 @@ QCoro::Task<void> SystemAudioCapture::start(BufferCallback onBuffer)
             throw AudioCaptureError(AudioCaptureError::Code::noInput);
         m_onBuffer = onBuffer;
         try {
-            m_source->startCapture(captureFormat(), m_queue,
-                                   [this](const SystemAudioSource::SampleBlock &block) { handleSampleBlock(block); });
+            startRecording();
         } catch (...) {
             // The callback stays until stop.
             throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
         }
-        m_recording = true;
+        m_recovery.start();
     });
     co_await done;
 }
@@ -55,8 +65,19 @@ QCoro::Task<void> SystemAudioCapture::stop()
     co_await done;
 }
 
+void SystemAudioCapture::startRecording()
+{
+    // The source posts its blocks and the end of the recording to the queue, where stop clears the callback and
+    // stops the recovery: nothing it posts reaches them afterwards.
+    m_source->startCapture(
+        captureFormat(), m_queue, [this](const SystemAudioSource::SampleBlock &block) { handleSampleBlock(block); },
+        [this](const std::exception_ptr &reason) { m_recovery.ended(reason); });
+    m_recording = true;
+}
+
 void SystemAudioCapture::stopRecording()
 {
+    m_recovery.stop();
     // The source posts no block after stopCapture; the ones it posted before run after this and find no callback.
     if (m_recording)
         m_source->stopCapture();

@@ -161,6 +161,7 @@ QCoro::Task<void> MeetingSession::startChannel(ChannelPtr channel)
         return consume(stream, session, channel, std::move(token));
     });
     // Last: no audio reaches a recognizer before it has started.
+    channel->capture->setRecordingHandler(recordingHandler(channel));
     co_await channel->capture->start(bufferCallback(channel->transcriber));
     throwIfFailedWhileStarting();
 }
@@ -205,6 +206,10 @@ QCoro::Task<void> MeetingSession::stop()
                                  .arg(m_lines.size())
                                  .arg(m_translationFailures));
     co_await tearDown();
+    // No capture waits for its sound to come back any more.
+    for (const auto &channel : m_channels)
+        channel->captureLost = false;
+    clearCaptureLostMessage();
     co_await waitForTranslations();
     closeRecord();
     setChannels({});

@@ -103,6 +103,10 @@ public:
     // The line before the newest one.
     std::optional<Line> previousLine() const;
 
+    // The error banner's text while a capture's recording has ended on its own (the sound server went away, say)
+    // and the capture waits for it to come back; the meeting keeps running meanwhile.
+    static QString captureLostMessage();
+
     // Closes the meetings that an earlier run left unfinished (a quit or a crash in the middle of a meeting): one
     // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted; one
     // whose lines cannot be read is left alone.
@@ -145,6 +149,7 @@ private:
         std::deque<QUuid> pending;        // lines waiting for translation, each at most once
         bool isTranslating = false;       // the channel's translation pump is running
         core::TaskHandle<void> consumer;
+        bool captureLost = false; // the capture's recording ended on its own and has not come back yet
         // The consumer itself runs the Stop that its stream's failure causes: the teardown must not wait for it.
         bool consumerRunsStop = false;
     };
@@ -169,6 +174,11 @@ private:
     QCoro::Task<void> waitForTranslations();
     QCoro::Task<void> recognitionFailed(std::exception_ptr error);
 
+    // Captures whose recording ends on its own and comes back.
+    AudioCapture::RecordingHandler recordingHandler(const ChannelPtr &channel);
+    void captureRecordingChanged(const ChannelPtr &channel, bool recording);
+    void clearCaptureLostMessage();
+
     // Lines and translation.
     static QCoro::Task<void> consume(LiveTranscriber::Stream stream, QPointer<MeetingSession> session, ChannelPtr channel,
                                      core::CancelToken token);
@@ -176,7 +186,7 @@ private:
     void enqueueTranslation(const QUuid &id, const ChannelPtr &channel);
     static QCoro::Task<void> runTranslations(QPointer<MeetingSession> session, ChannelPtr channel);
     void applyTranslation(const QUuid &id, const QString &translation);
-    void countTranslationFailure(const std::exception_ptr &error);
+    void countTranslationFailure(const QUuid &id, const std::exception_ptr &error);
 
     // Level.
     AudioCapture::BufferCallback bufferCallback(std::shared_ptr<LiveTranscriber> transcriber) const;

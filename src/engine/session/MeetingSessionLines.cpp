@@ -95,7 +95,7 @@ QCoro::Task<void> MeetingSession::runTranslations(QPointer<MeetingSession> sessi
                 session->applyTranslation(id, translation);
         } catch (...) {
             if (session)
-                session->countTranslationFailure(std::current_exception());
+                session->countTranslationFailure(id, std::current_exception());
         }
     }
     channel->isTranslating = false;
@@ -114,8 +114,11 @@ void MeetingSession::applyTranslation(const QUuid &id, const QString &translatio
         persistLine(id);
 }
 
-void MeetingSession::countTranslationFailure(const std::exception_ptr &error)
+void MeetingSession::countTranslationFailure(const QUuid &id, const std::exception_ptr &error)
 {
+    // A line of an earlier meeting failed after the next one started: it is not this meeting's failure.
+    if (!m_indexByID.contains(id))
+        return;
     assign(m_translationFailures, m_translationFailures + 1, &MeetingSession::translationFailuresChanged);
     if (m_translationFailures == 1)
         logError(QStringLiteral("translation"), QStringLiteral("translate failed: ") + core::describe(error));

@@ -3,6 +3,8 @@
 #include "core/Sleep.h"
 #include "engine/log/AppLog.h"
 
+#include <utility>
+
 using platform::audio::AudioBufferPtr;
 using platform::audio::AudioFormat;
 using platform::speech::TranscriberModule;
@@ -136,8 +138,10 @@ void AnalyzerTranscriber::append(const AudioBufferPtr &buffer)
 
 QCoro::Task<void> AnalyzerTranscriber::stop()
 {
-    m_silenceFeeder.cancel();
-    m_silenceFeeder = {};
+    // The feeder and the watchdog sleep on the environment's clock: stop waits for both to end, so nothing of this
+    // transcriber touches the clock once stop has returned.
+    const auto feeder = std::exchange(m_silenceFeeder, {});
+    feeder.cancel();
     if (m_input) {
         m_input->finish();
         m_input.reset();
@@ -164,7 +168,10 @@ QCoro::Task<void> AnalyzerTranscriber::stop()
         });
         co_await done.wait();
         watchdog.cancel();
+        co_await watchdog.join();
     }
     m_analyzer.reset();
     m_converter.reset();
+    if (feeder.isValid())
+        co_await feeder.join();
 }

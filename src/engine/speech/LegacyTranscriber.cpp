@@ -95,9 +95,10 @@ QCoro::Task<LiveTranscriber::Stream> LegacyTranscriber::start()
 
 QCoro::Task<void> LegacyTranscriber::stop()
 {
-    // The monitor goes first, so that nothing begins a segment while the recognition is torn down.
-    m_monitor.cancel();
-    m_monitor = {};
+    // The monitor goes first, so that nothing begins a segment while the recognition is torn down. It sleeps on
+    // the environment's clock: stop waits for it to end, so nothing touches the clock once stop has returned.
+    const auto monitor = std::exchange(m_monitor, {});
+    monitor.cancel();
     Turnover teardown;
     {
         std::lock_guard lock(m_lock);
@@ -112,7 +113,8 @@ QCoro::Task<void> LegacyTranscriber::stop()
     }
     complete(std::move(teardown));
     deliver();
-    co_return;
+    if (monitor.isValid())
+        co_await monitor.join();
 }
 
 LegacyTranscriber::Turnover LegacyTranscriber::beginSegmentLocked()

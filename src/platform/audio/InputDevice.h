@@ -3,6 +3,7 @@
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioFormat.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,8 @@ namespace platform::audio {
 class InputDevice {
 public:
     using Tap = std::function<void(const AudioBufferPtr &buffer)>;
+    // `reason` is a core::PlatformError.
+    using EndHandler = std::function<void(std::exception_ptr reason)>;
 
     virtual ~InputDevice() = default;
 
@@ -38,6 +41,11 @@ public:
     // removal returns, the observer is not running and is not called again.
     virtual int addConfigurationObserver(std::function<void()> onChange) = 0;
     virtual void removeConfigurationObserver(int token) = 0;
+
+    // `onEnd` runs on the device's thread, once per recording, when the recording fails or ends on its own (the
+    // sound server went away, the input was removed); never for stop. It replaces the handler set before; once
+    // the call returns, that one is not running and is not called again. nullptr sets none.
+    virtual void setEndHandler(EndHandler onEnd) = 0;
 
     // The system's default input (PulseAudio).
     static std::shared_ptr<InputDevice> makeDefault();

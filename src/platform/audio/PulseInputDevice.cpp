@@ -71,7 +71,9 @@ void PulseInputDevice::start()
         options.channelMap = &m_source->channelMap;
     options.fragmentBytes = static_cast<std::size_t>(m_tap ? m_tap->frames : 2048) * format.channelCount * sizeof(float);
     options.flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    m_stream.start(options, [this](const void *data, std::size_t bytes) { onData(data, bytes); });
+    m_stream.start(
+        options, [this](const void *data, std::size_t bytes) { onData(data, bytes); },
+        [this](std::exception_ptr reason) { onEnd(std::move(reason)); });
     m_streamDevice = m_stream.deviceIndex();
 }
 
@@ -109,6 +111,20 @@ void PulseInputDevice::removeConfigurationObserver(int token)
     // Observers run on the loop thread under this lock: once we hold it, none is running.
     PulseConnection::Lock lock(m_connection);
     m_observers.erase(token);
+}
+
+void PulseInputDevice::setEndHandler(EndHandler onEnd)
+{
+    // The handler runs on the loop thread under this lock: once we hold it, none is running.
+    PulseConnection::Lock lock(m_connection);
+    m_endHandler = std::move(onEnd);
+}
+
+void PulseInputDevice::onEnd(std::exception_ptr reason)
+{
+    m_streamDevice = PA_INVALID_INDEX;
+    if (m_endHandler)
+        m_endHandler(std::move(reason));
 }
 
 void PulseInputDevice::onData(const void *data, std::size_t bytes)

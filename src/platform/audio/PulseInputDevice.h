@@ -28,6 +28,7 @@ public:
     bool isRunning() override;
     int addConfigurationObserver(std::function<void()> onChange) override;
     void removeConfigurationObserver(int token) override;
+    void setEndHandler(EndHandler onEnd) override;
 
 private:
     struct TapState {
@@ -39,6 +40,7 @@ private:
 
     // On the loop thread, with the lock held.
     void onData(const void *data, std::size_t bytes);
+    void onEnd(std::exception_ptr reason);
     void onEvent(pa_subscription_event_type_t type, std::uint32_t index);
     void onDefaultSource(const QByteArray &name);
     void notifyObservers();
@@ -48,6 +50,7 @@ private:
     std::optional<PulseConnection::Source> m_source; // the input whose format was read last
     std::optional<TapState> m_tap;
     std::map<int, std::function<void()>> m_observers;
+    EndHandler m_endHandler;
     int m_nextObserver = 1;
     QByteArray m_defaultSource;                          // as the observation saw it last
     std::uint32_t m_streamDevice = PA_INVALID_INDEX;     // the running recording's source

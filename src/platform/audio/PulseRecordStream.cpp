@@ -2,6 +2,8 @@
 
 #include "core/AppError.h"
 
+#include <utility>
+
 namespace platform::audio {
 
 namespace {
@@ -18,7 +20,7 @@ PulseRecordStream::~PulseRecordStream()
     }
 }
 
-void PulseRecordStream::start(const Options &options, DataHandler onData)
+void PulseRecordStream::start(const Options &options, DataHandler onData, EndHandler onEnd)
 {
     stop();
     if (!m_connection.connect())
@@ -39,8 +41,10 @@ void PulseRecordStream::start(const Options &options, DataHandler onData)
     if (pa_stream_connect_record(m_stream, device, &attributes, options.flags) == 0) {
         for (;;) {
             const auto state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY)
+            if (state == PA_STREAM_READY) {
+                m_onEnd = std::move(onEnd);
                 return;
+            }
             if (!PA_STREAM_IS_GOOD(state))
                 break;
             m_connection.wait();
@@ -63,6 +67,7 @@ void PulseRecordStream::stop()
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_onData = nullptr;
+    m_onEnd = nullptr;
 }
 
 bool PulseRecordStream::isRunning() const
@@ -80,9 +85,20 @@ std::uint32_t PulseRecordStream::deviceIndex() const
     return isRunning() ? pa_stream_get_device_index(m_stream) : PA_INVALID_INDEX;
 }
 
-void PulseRecordStream::onState(pa_stream *, void *self)
+void PulseRecordStream::onState(pa_stream *stream, void *self)
 {
-    static_cast<PulseRecordStream *>(self)->m_connection.signal();
+    auto *me = static_cast<PulseRecordStream *>(self);
+    me->m_connection.signal();
+    const auto state = pa_stream_get_state(stream);
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
+        return;
+    // The stream stays until its owner stops it; the handler runs once.
+    if (auto onEnd = std::exchange(me->m_onEnd, nullptr)) {
+        // The context keeps the reason: "Connection terminated" when the server went away.
+        const int code = state == PA_STREAM_FAILED ? me->m_connection.errorCode() : PA_ERR_CONNECTIONTERMINATED;
+        onEnd(std::make_exception_ptr(
+            core::PlatformError(errorDomain, code, QString::fromUtf8(pa_strerror(code)))));
+    }
 }
 
 void PulseRecordStream::onRead(pa_stream *stream, std::size_t, void *self)

@@ -3,6 +3,7 @@
 #include "platform/audio/PulseConnection.h"
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 
 namespace platform::audio {
@@ -12,6 +13,9 @@ class PulseRecordStream {
 public:
     // Runs on the loop thread with the lock held: `data` is nullptr for a hole in the stream.
     using DataHandler = std::function<void(const void *data, std::size_t bytes)>;
+    // Runs on the loop thread with the lock held, once, when a recording stream fails or ends on its own (the
+    // server went away, its device was removed); never for stop. `reason` is a core::PlatformError.
+    using EndHandler = std::function<void(std::exception_ptr reason)>;
 
     struct Options {
         QByteArray name;
@@ -29,7 +33,7 @@ public:
 
     // Connects and waits until the stream records. Throws core::PlatformError when it fails (the stream is then
     // gone again).
-    void start(const Options &options, DataHandler onData);
+    void start(const Options &options, DataHandler onData, EndHandler onEnd = {});
     // Disconnects; the handler is not called any more afterwards. Nothing happens without a stream.
     void stop();
     // A stream exists and records (it has not failed or ended).
@@ -45,6 +49,7 @@ private:
     PulseConnection &m_connection;
     pa_stream *m_stream = nullptr;
     DataHandler m_onData;
+    EndHandler m_onEnd; // set once the stream records
 };
 
 } // namespace platform::audio

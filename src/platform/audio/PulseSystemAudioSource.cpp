@@ -26,7 +26,8 @@ bool PulseSystemAudioSource::hasOutput()
     return m_connection.connect() && m_connection.defaultSinkMonitor().has_value();
 }
 
-void PulseSystemAudioSource::startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler)
+void PulseSystemAudioSource::startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
+                                          EndHandler onEnd)
 {
     PulseConnection::Lock lock(m_connection);
     PulseRecordStream::Options options;
@@ -39,12 +40,17 @@ void PulseSystemAudioSource::startCapture(const AudioFormat &format, core::Seria
     options.fragmentBytes = static_cast<std::size_t>(format.sampleRate / 10) * format.channelCount *
                             (isFloat ? sizeof(float) : sizeof(std::int16_t));
     options.flags = PA_STREAM_ADJUST_LATENCY;
-    m_stream.start(options, [format, &queue, handler = std::move(handler)](const void *data, std::size_t bytes) {
-        SampleBlock block{format, {}, data == nullptr};
-        if (data)
-            block.data = QByteArray(static_cast<const char *>(data), static_cast<qsizetype>(bytes));
-        queue.post([handler, block = std::move(block)] { handler(block); });
-    });
+    m_stream.start(
+        options,
+        [format, &queue, handler = std::move(handler)](const void *data, std::size_t bytes) {
+            SampleBlock block{format, {}, data == nullptr};
+            if (data)
+                block.data = QByteArray(static_cast<const char *>(data), static_cast<qsizetype>(bytes));
+            queue.post([handler, block = std::move(block)] { handler(block); });
+        },
+        [&queue, onEnd = std::move(onEnd)](std::exception_ptr reason) {
+            queue.post([onEnd, reason = std::move(reason)] { onEnd(reason); });
+        });
 }
 
 void PulseSystemAudioSource::stopCapture()

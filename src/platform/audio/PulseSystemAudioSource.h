@@ -15,7 +15,8 @@ public:
     ~PulseSystemAudioSource() override;
 
     bool hasOutput() override;
-    void startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler) override;
+    void startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
+                      EndHandler onEnd) override;
     void stopCapture() override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -26,16 +27,20 @@ public:
         bool isHole = false;
     };
     using BlockHandler = std::function<void(const SampleBlock &block)>;
+    // `reason` is a core::PlatformError.
+    using EndHandler = std::function<void(std::exception_ptr reason)>;
 
     virtual ~SystemAudioSource() = default;
 
     // Whether there is computer sound to record: the sound server answers and its default output has a monitor.
     virtual bool hasOutput() = 0;
-    // Records the default output's sound in `format` and hands each block to `handler` on `queue`. Throws
-    // core::PlatformError when the recording cannot start.
-    virtual void startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler) = 0;
-    // Ends the recording: after it returns, no block is posted to the queue any more (blocks already posted still
-    // run). Never fails; without a recording it does nothing.
+    // Records the default output's sound in `format` and hands each block to `handler` on `queue`. When the
+    // recording fails or ends on its own (the sound server went away), `onEnd` is posted to `queue` once, after
+    // the last block. Throws core::PlatformError when the recording cannot start.
+    virtual void startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
+                              EndHandler onEnd) = 0;
+    // Ends the recording: after it returns, nothing is posted to the queue any more (what was already posted
+    // still runs). Never fails; without a recording it does nothing.
     virtual void stopCapture() = 0;
 
     // The system's sound output (PulseAudio).

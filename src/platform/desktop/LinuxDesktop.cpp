@@ -15,14 +15,18 @@ void LinuxDesktop::copyText(const QString &text)
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-void LinuxDesktop::revealFile(const QString &path)
+void LinuxDesktop::revealFile(const QString &path, std::function<void(bool shown)> done)
 {
     const QFileInfo info(path);
     const QUrl file = QUrl::fromLocalFile(info.absoluteFilePath());
     const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+    const auto tell = [done = std::move(done)](bool shown) {
+        if (done)
+            done(shown);
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        tell(QDesktopServices::openUrl(folder));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -31,9 +35,8 @@ void LinuxDesktop::revealFile(const QString &path)
     call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
     // Asynchronous: a file manager that must first be started may take a while, and the main thread never waits.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError())
-            QDesktopServices::openUrl(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, tell] {
+        tell(!watcher->isError() || QDesktopServices::openUrl(folder));
         watcher->deleteLater();
     });
 }

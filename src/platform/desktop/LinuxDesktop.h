@@ -10,7 +10,7 @@ namespace platform {
 class LinuxDesktop final : public Desktop {
 public:
     void copyText(const QString &text) override;
-    void revealFile(const QString &path) override;
+    void revealFile(const QString &path, std::function<void(bool shown)> done) override;
     bool openUrl(const QUrl &url) override;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/log/AppLog.h"
 #include "platform/desktop/Desktop.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -70,8 +71,11 @@ QCoro::Task<void> AccountStore::runGoogleSignIn(QPointer<AccountStore> self, cor
     const QString verifier = makeVerifier();
     const QUrl address = signInAddress(CloudAPI::baseURL(), challengeFor(verifier));
     if (!self->m_desktop.openUrl(address)) {
-        // As when a sign-in window fails to open: the sign-in ends without a message.
+        // Nothing on this desktop opens web pages: the sign-in ends at once, and the page says why.
         logWarn(u"account"_s, u"could not open the sign-in page in a browser"_s);
+        self->setErrorMessage(QCoreApplication::translate(
+            "AccountStore", "No web browser could be opened for the sign-in. Set a default web browser, then try "
+                            "again."));
         throw core::CancelledError();
     }
     QJsonObject body;

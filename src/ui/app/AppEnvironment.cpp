@@ -19,5 +19,5 @@ AppEnvironment::AppEnvironment(Parts parts, QObject *parent)
 HistoryModel *AppEnvironment::makeHistory(QObject *owner) const
 {
     // Parented to its sheet, so the sheet's removal ends it; QML never collects an object that has a parent.
-    return new HistoryModel({m_parts.modelContext, m_parts.account, m_parts.sync, m_parts.desktop}, owner);
+    return new HistoryModel({m_parts.modelContext, m_parts.account, m_parts.sync, m_parts.desktop, m_parts.clock}, owner);
 }

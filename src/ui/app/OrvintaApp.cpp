@@ -5,6 +5,7 @@
 #include "engine/model/ModelContext.h"
 #include "platform/desktop/Desktop.h"
 #include "ui/app/AppEnvironment.h"
+#include "ui/i18n/Translations.h"
 #include "ui/panel/SessionSubtitles.h"
 #include "ui/root/RootViewModel.h"
 
@@ -72,6 +73,8 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
     }
     object.release();
     m_window = window;
+    // The floating panel keeps clear of the window it belongs to.
+    m_stores.subtitles().setMainWindow(window);
     // The floating panel is a window of its own that would keep the application running: the main window's
     // close ends the application.
     window->installEventFilter(this);
@@ -147,5 +150,22 @@ QCoro::Task<void> OrvintaApp::copyReport(QPointer<OrvintaApp> app)
 
 void OrvintaApp::showLogFileInFileManager()
 {
-    m_parts.desktop->revealFile(AppLog::logFileURL());
+    const QString path = AppLog::logFileURL();
+    m_parts.desktop->revealFile(path, [app = QPointer<OrvintaApp>(this), path](bool shown) {
+        if (!app || shown)
+            return;
+        logWarn(QStringLiteral("app"), QStringLiteral("no file manager could show the log file"));
+        app->m_logFileNotShown =
+            QCoreApplication::translate(ui::textContext, "No file manager could show the log file. It is at %1")
+                .arg(path);
+        emit app->logFileNotShownChanged();
+    });
+}
+
+void OrvintaApp::dismissLogFileNotShown()
+{
+    if (m_logFileNotShown.isEmpty())
+        return;
+    m_logFileNotShown.clear();
+    emit logFileNotShownChanged();
 }

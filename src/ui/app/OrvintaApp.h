@@ -37,6 +37,8 @@ class OrvintaApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the application itself")
+    // What the window tells the user when nothing on the desktop could show the log file (empty otherwise).
+    Q_PROPERTY(QString logFileNotShown READ logFileNotShown NOTIFY logFileNotShownChanged)
 public:
     // What the application is made of: the running system's (app::standardParts) or, in tests, fakes.
     struct Parts {
@@ -73,11 +75,17 @@ public:
     // The Help menu: the diagnostic report on the clipboard, and the log file shown in the file manager.
     Q_INVOKABLE void copyDiagnosticLog();
     Q_INVOKABLE void showLogFileInFileManager();
+    QString logFileNotShown() const { return m_logFileNotShown; }
+    // The user has read the message.
+    Q_INVOKABLE void dismissLogFileNotShown();
 
     // The handler of the application's quit: writes "quit" and records the clean end.
     void appWillTerminate();
 
     static QString launchMessage();
+
+signals:
+    void logFileNotShownChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,4 +104,5 @@ private:
     std::unique_ptr<RootViewModel> m_rootView;
     QPointer<QQuickWindow> m_window;
     std::optional<core::TaskHandle<void>> m_updateChecks;
+    QString m_logFileNotShown;
 };

@@ -93,7 +93,7 @@ MeetingDetailModel *HistoryModel::openMeeting(qint64 meetingId)
     const int row = m_meetings.rowOf(meetingId);
     if (row < 0)
         return nullptr;
-    auto *detail = new MeetingDetailModel(m_meetings.meetings()[row], m_parts.desktop);
+    auto *detail = new MeetingDetailModel(m_meetings.meetings()[row], m_parts.desktop, m_parts.clock);
     QQmlEngine::setObjectOwnership(detail, QQmlEngine::JavaScriptOwnership);
     return detail;
 }

@@ -39,6 +39,7 @@ public:
         AccountStore &account;
         CloudSync &sync;
         platform::Desktop &desktop;
+        core::Clock &clock;
     };
 
     explicit HistoryModel(Parts parts, QObject *parent = nullptr);

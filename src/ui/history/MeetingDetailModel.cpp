@@ -1,6 +1,7 @@
 #include "ui/history/MeetingDetailModel.h"
 
 #include "core/AppError.h"
+#include "core/Sleep.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -23,12 +24,17 @@ QString text(const char *key)
 
 } // namespace
 
-MeetingDetailModel::MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, QObject *parent)
-    : QAbstractListModel(parent), m_meeting(std::move(meeting)), m_lines(m_meeting->sortedLines()), m_desktop(desktop)
+MeetingDetailModel::MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop,
+                                       core::Clock &clock, QObject *parent)
+    : QAbstractListModel(parent), m_meeting(std::move(meeting)), m_lines(m_meeting->sortedLines()),
+      m_desktop(desktop), m_clock(clock)
 {
 }
 
-MeetingDetailModel::~MeetingDetailModel() = default;
+MeetingDetailModel::~MeetingDetailModel()
+{
+    m_lifetime.cancel();
+}
 
 QString MeetingDetailModel::title() const
 {
@@ -52,6 +58,27 @@ QUrl MeetingDetailModel::suggestedFile() const
 void MeetingDetailModel::copyTranscript()
 {
     m_desktop.copyText(m_meeting->transcriptText());
+    showCopied(this, m_clock, m_lifetime);
+}
+
+void MeetingDetailModel::setCopied(bool copied)
+{
+    if (m_copied == copied)
+        return;
+    m_copied = copied;
+    emit copiedChanged();
+}
+
+QCoro::Task<void> MeetingDetailModel::showCopied(QPointer<MeetingDetailModel> self, core::Clock &clock,
+                                                 core::CancelToken lifetime)
+{
+    self->setCopied(true);
+    try {
+        co_await core::sleep(clock, copiedDuration, lifetime);
+    } catch (const core::CancelledError &) {
+    }
+    if (self)
+        self->setCopied(false);
 }
 
 void MeetingDetailModel::saveTranscript(const QUrl &file)

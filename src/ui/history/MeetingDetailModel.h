@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/CancelToken.h"
+#include "core/Clock.h"
+
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QUrl>
 #include <qqmlintegration.h>
 
 #include <memory>
 #include <vector>
+
+#include <QCoro/QCoroTask>
 
 class Meeting;
 class MeetingLine;
@@ -25,7 +31,11 @@ class MeetingDetailModel : public QAbstractListModel {
     Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 public:
+    // How long the page says "Copied" after "Copy Transcript".
+    static constexpr core::Duration copiedDuration = std::chrono::seconds(2);
+
     enum Role {
         LineIdRole = Qt::UserRole + 1, // the line's persistent identifier (qint64)
         OriginalRole,
@@ -34,8 +44,9 @@ public:
     };
     Q_ENUM(Role)
 
-    // Reads the meeting's lines now. `desktop` must outlive the model.
-    MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, QObject *parent = nullptr);
+    // Reads the meeting's lines now. `desktop` and `clock` must outlive the model.
+    MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, core::Clock &clock,
+                       QObject *parent = nullptr);
     ~MeetingDetailModel() override;
 
     const std::shared_ptr<Meeting> &meeting() const { return m_meeting; }
@@ -47,6 +58,10 @@ public:
     bool isSaving() const { return m_isSaving; }
     // Why the last save failed; empty after a save that worked and before any.
     const QString &saveError() const { return m_saveError; }
+
+    // Whether the transcript was copied in the last two seconds (every copy starts its own two seconds; the first
+    // to end clears it).
+    bool copied() const { return m_copied; }
 
     // Puts the transcript on the clipboard as plain text.
     Q_INVOKABLE void copyTranscript();
@@ -61,14 +76,21 @@ public:
 signals:
     void isSavingChanged();
     void saveErrorChanged();
+    void copiedChanged();
 
 private:
+    void setCopied(bool copied);
+    static QCoro::Task<void> showCopied(QPointer<MeetingDetailModel> self, core::Clock &clock,
+                                        core::CancelToken lifetime);
     void setSaving(bool saving);
     void setSaveError(const QString &error);
 
     std::shared_ptr<Meeting> m_meeting;
     std::vector<std::shared_ptr<MeetingLine>> m_lines;
     platform::Desktop &m_desktop;
+    core::Clock &m_clock;
+    core::CancelToken m_lifetime;
+    bool m_copied = false;
     bool m_isSaving = false;
     QString m_saveError;
 };

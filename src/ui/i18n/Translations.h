@@ -13,9 +13,13 @@ namespace ui {
 // Data shown to the user (recognized and translated lines, names, e-mail addresses, failure messages that come
 // with an error) is shown as it is and never looked up.
 //
+// The engine and the services, which know nothing of the views, look their texts up under their own contexts
+// (an error's class name: "AudioCaptureError", "LegacyTranscriber", ...).
+//
 // The English wording names another operating system's places in a few texts ("Show Log File in Finder",
 // "System Settings > Privacy & Security > ..."). The Linux English table, i18n/orvinta_en.ts, rewrites exactly
-// those into what a Linux user sees and does; every other text shows its key. Tables for other languages,
+// those, each under the context its code looks it up in, into what a Linux user sees and does; every other text
+// shows its key. Tables for other languages,
 // i18n/orvinta_<language>.ts, would be added beside it.
 inline constexpr char textContext[] = "Orvinta";
 

@@ -8,18 +8,6 @@
         <translation>Show Log File in File Manager</translation>
     </message>
     <message>
-        <source>Microphone access is off. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
-        <translation>Microphone access is off. Allow it in your desktop&apos;s privacy settings and check that the microphone is not muted in the sound settings.</translation>
-    </message>
-    <message>
-        <source>Capturing system audio needs permission. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Screen &amp; System Audio Recording, then start again.</source>
-        <translation>Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the output device can be recorded, then start again.</translation>
-    </message>
-    <message>
-        <source>Speech recognition is not allowed. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Speech Recognition.</source>
-        <translation>Speech recognition is not allowed. Check that the speech model files are installed and can be read, then start again.</translation>
-    </message>
-    <message>
         <source>%1 speech is recognized on Apple&apos;s servers, because this device could not install the on-device model.</source>
         <translation>%1 speech is recognized on a remote server, because this device could not install the on-device model.</translation>
     </message>
@@ -50,6 +38,32 @@
     <message>
         <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
         <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
+    </message>
+    <message>
+        <source>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</source>
+        <translation>Orvinta can&apos;t hear the meeting right now: the sound server or the recording device stopped. Listening resumes by itself as soon as it is back, and the lines so far are kept.</translation>
+    </message>
+</context>
+<context>
+    <name>AudioCaptureError</name>
+    <message>
+        <source>Microphone access is off. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
+        <translation>Microphone access is off. Allow it in your desktop&apos;s privacy settings and check that the microphone is not muted in the sound settings.</translation>
+    </message>
+    <message>
+        <source>Capturing system audio needs permission. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Screen &amp; System Audio Recording, then start again.</source>
+        <translation>Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the output device can be recorded, then start again.</translation>
+    </message>
+</context>
+<context>
+    <name>LegacyTranscriber</name>
+    <message>
+        <source>Speech recognition is not allowed. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Speech Recognition.</source>
+        <translation>Speech recognition is not allowed. Check that the speech model files are installed and can be read, then start again.</translation>
+    </message>
+    <message>
+        <source>Speech recognition for %1 is not available right now. Check the network connection and try again.</source>
+        <translation>Speech recognition for %1 is not available right now. Check that its speech model is installed and can be read, then try again.</translation>
     </message>
 </context>
 </TS>

@@ -52,13 +52,23 @@ void SubtitlePanelController::setContent(QObject *content)
     emit contentChanged();
 }
 
-QPoint SubtitlePanelController::defaultPosition(const std::optional<QRect> &availableArea)
+QPoint SubtitlePanelController::defaultPosition(const std::optional<QRect> &availableArea,
+                                                const std::optional<QRect> &mainWindow)
 {
     if (!availableArea)
         return {0, 0};
     const QRect &area = *availableArea;
-    return {area.x() + area.width() / 2 - panelSize.width() / 2,
-            area.y() + area.height() - bottomMargin - panelSize.height()};
+    const QPoint abovePanels(area.x() + area.width() / 2 - panelSize.width() / 2,
+                             area.y() + area.height() - bottomMargin - panelSize.height());
+    if (!mainWindow || !QRect(abovePanels, panelSize).intersects(*mainWindow))
+        return abovePanels;
+    const int below = mainWindow->y() + mainWindow->height() + windowGap;
+    if (below + panelSize.height() <= area.y() + area.height())
+        return {abovePanels.x(), below};
+    const int above = mainWindow->y() - windowGap - panelSize.height();
+    if (above >= area.y())
+        return {abovePanels.x(), above};
+    return abovePanels;
 }
 
 void SubtitlePanelController::setVisible(bool visible)
@@ -105,7 +115,10 @@ void SubtitlePanelController::makePanel()
             metaObject()->method(metaObject()->indexOfSlot("updatePanelMask()")));
 
     const QScreen *screen = QGuiApplication::primaryScreen();
-    window->setPosition(defaultPosition(screen ? std::optional(screen->availableGeometry()) : std::nullopt));
+    const bool mainWindowShown = m_mainWindow && m_mainWindow->isVisible();
+    window->setPosition(defaultPosition(screen ? std::optional(screen->availableGeometry()) : std::nullopt,
+                                        mainWindowShown ? std::optional(m_mainWindow->frameGeometry())
+                                                        : std::nullopt));
     // Last: a place remembered from an earlier run takes the default's place.
     m_autosave = std::make_unique<FrameAutosave>(*window, QString::fromLatin1(frameKey), m_settings, m_clock);
     m_panel = window;

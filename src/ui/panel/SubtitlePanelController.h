@@ -36,6 +36,8 @@ public:
     static constexpr QSize panelSize{760, 180};
     // The panel's bottom edge stands this far above the bottom of the screen's free area (above the panels).
     static constexpr int bottomMargin = 72;
+    // The space a panel moved off the main window keeps from the window's edge.
+    static constexpr int windowGap = 8;
     static constexpr char frameKey[] = "FloatingSubtitles";
 
     SubtitlePanelController(QQmlEngine &engine, core::Settings &settings, core::Clock &clock,
@@ -49,12 +51,18 @@ public:
     QObject *content() const { return m_content; }
     void setContent(QObject *content);
 
+    // The application's main window, which a panel at its default place keeps clear of.
+    void setMainWindow(QWindow *window) { m_mainWindow = window; }
+
     // The panel, once it has been made.
     QQuickWindow *panel() const { return m_panel; }
 
     // Where a panel without a remembered place stands: centred on the free area of the primary screen, its
-    // bottom edge `bottomMargin` above the area's bottom; at the origin when there is no screen.
-    static QPoint defaultPosition(const std::optional<QRect> &availableArea);
+    // bottom edge `bottomMargin` above the area's bottom; at the origin when there is no screen. Where that place
+    // would cover the main window's frame `mainWindow`, the panel stands `windowGap` below the window, else as far
+    // above it, whichever fits the free area first; where neither fits it keeps the place above the bottom.
+    static QPoint defaultPosition(const std::optional<QRect> &availableArea,
+                                  const std::optional<QRect> &mainWindow = std::nullopt);
 
 signals:
     void contentChanged();
@@ -70,5 +78,6 @@ private:
     core::Clock &m_clock;
     QPointer<QObject> m_content;
     QPointer<QQuickWindow> m_panel;
+    QPointer<QWindow> m_mainWindow;
     std::unique_ptr<FrameAutosave> m_autosave;
 };

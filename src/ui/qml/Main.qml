@@ -16,7 +16,8 @@ ApplicationWindow {
     width: 460
     height: 660
     minimumWidth: 400
-    minimumHeight: 520
+    // The content's minimum, under the menu bar.
+    minimumHeight: 520 + (menuBar ? menuBar.implicitHeight : 0)
     visible: true
     color: Theme.windowBackground
 
@@ -39,5 +40,31 @@ ApplicationWindow {
         anchors.fill: parent
         model: window.rootView
         app: window.app
+    }
+
+    // The log file could not be shown: where it is, to open by hand.
+    Dialog {
+        id: logFileDialog
+        objectName: "logFileNotShown"
+        readonly property string message: window.application.logFileNotShown
+
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 380)
+        modal: true
+        title: qsTranslate("Orvinta", "Log File")
+        standardButtons: Dialog.Ok
+        onMessageChanged: message !== "" ? open() : close()
+        onClosed: window.application.dismissLogFileNotShown()
+
+        TextEdit {
+            width: parent.width
+            text: logFileDialog.message
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            readOnly: true
+            selectByMouse: true
+            font.pixelSize: Theme.body
+            color: Theme.primaryText
+        }
     }
 }

@@ -1,13 +1,16 @@
 // Meetings in the real application from start to finish: the test build runs on the X server, the sound server and
-// the speech engine of scripts/services with fresh folders of its own; speech synthesized by espeak-ng is played
-// into the sound server while a meeting listens, and what the user sees (the transcript, the history, the
-// clipboard) is compared with what the store holds. Recognition of synthetic speech is imprecise, so the checks
-// count lines and compare them with the store, never with the words spoken.
+// the speech engine of scripts/services with fresh folders of its own; sentences spoken by festival are played
+// into the sound server while a meeting listens, what the user sees (the transcript, the history, the clipboard)
+// is compared with what the store holds, and the stored lines with the words that were spoken.
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
+#include "support/speech/HeardSentence.h"
 #include "support/testcontrol/RealAppTest.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@ const QString computerSound = QStringLiteral("virt");
 const QString microphone = QStringLiteral("micsink"); // heard by the default source "virtmic"
 const QString firstSentence = QStringLiteral("The weather is sunny today and we are going to the park.");
 const QString secondSentence = QStringLiteral("Please send me the report before the meeting on Friday.");
+const QString thirdSentence = QStringLiteral("Our train leaves from the north station a little after ten.");
 
 class MeetingEndToEndTest : public RealAppTest {
 protected:
@@ -45,16 +49,25 @@ protected:
         EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");
     }
 
-    // Plays `sentence` into `sink` and waits until it has been played and has become at least one more final line.
+    // Plays `sentence` into `sink` and waits until it has been played and has become at least one more final line
+    // with no line left partial; notes which of the transcript's final lines it became.
     void speak(const QString &sink, const QString &sentence)
     {
         const QString speech = pulse.speechFile(sentence);
-        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
+        ASSERT_FALSE(speech.isEmpty()) << "festival failed";
         const auto before = finalLines().size();
         pulse.play(sink, speech);
+        qsizetype after = before;
         ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] { return pulse.playbacksFinished() && finalLines().size() > before; }, patience))
+            [&] {
+                if (!pulse.playbacksFinished())
+                    return false;
+                after = finalLines().size();
+                return after > before && after == transcriptLines();
+            },
+            patience))
             << "final lines " << finalLines().size() << " (before " << before << ")";
+        heard.push_back({sentence, before, after});
     }
 
     // Stops the meeting and waits until it has ended.
@@ -127,6 +140,7 @@ protected:
     }
 
     std::unique_ptr<ModelContext> store;
+    std::vector<HeardSentence> heard; // by speak, in the order of the final lines
 };
 
 // The texts of a stored meeting's lines, in transcript order.
@@ -138,8 +152,16 @@ QStringList originals(const Meeting &meeting)
     return texts;
 }
 
-TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCopied)
+TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCopiedAndSaved)
 {
+    // The documents folder, where "Save as Text…" proposes to save.
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile userDirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    userDirs.close();
     launch();
     ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
     EXPECT_EQ(text(QStringLiteral("audioSource.system")), "Computer Audio");
@@ -168,6 +190,30 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
         return std::all_of(shownFinal.begin(), shownFinal.end(),
                            [&](const QString &line) { return copied.contains(line); });
     }, patience)) << "clipboard: " << copied.toStdString();
+    EXPECT_EQ(text(QStringLiteral("shareButton")), "Copied");
+
+    // Save as Text… writes the same text to the file the dialog proposes, once the user presses its Save button.
+    ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
+    ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
+        << "the file dialog did not open: " << errors().toStdString();
+    ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
+    QStringList saved;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        saved = QDir(documents).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
+    }, patience)) << "saved: " << saved.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(app->isShown(QStringLiteral("saveError"))) << text(QStringLiteral("saveError")).toStdString();
+    QFile file(QDir(documents).filePath(saved.value(0)));
+    QString written;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        written = QString::fromUtf8(file.readAll());
+        file.close();
+        return written == copied;
+    }, patience)) << "written: " << written.toStdString();
     EXPECT_EQ(app->quit(), 0);
 
     const auto stored = onlyStoredMeeting();
@@ -178,8 +224,8 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     EXPECT_GT(meeting.duration(), 0);
     EXPECT_EQ(meeting.persistentID(), listedId);
     EXPECT_EQ(static_cast<int>(meeting.sortedLines().size()), detailLines);
-    for (const QString &line : shownFinal)
-        EXPECT_TRUE(originals(meeting).contains(line)) << line.toStdString();
+    EXPECT_EQ(originals(meeting), shownFinal);
+    expectUnderstood(heard, originals(meeting));
     EXPECT_EQ(copied, meeting.transcriptText());
 }
 
@@ -203,9 +249,10 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(GetParam().entry)));
     EXPECT_EQ(text(QString::fromLatin1(GetParam().entry)), GetParam().title);
     ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, firstSentence));
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().sink, thirdSentence));
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
     const int shown = transcriptLines();
+    const QStringList shownFinal = finalLines();
     EXPECT_EQ(app->quit(), 0);
 
     // Each runs one channel: with English on both sides the user answers in the meeting's own language, so a
@@ -218,6 +265,8 @@ TEST_P(MeetingOnSourceTest, StoresAFinishedMeetingWithItsLines)
     const auto lines = meeting->sortedLines();
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(static_cast<int>(lines.size()), shown);
+    EXPECT_EQ(originals(*meeting), shownFinal);
+    expectUnderstood(heard, originals(*meeting));
     // With one language a two-way meeting has no reverse channel: no line is the user's own.
     for (const auto &line : lines)
         EXPECT_FALSE(line->isMine()) << line->original().toStdString();
@@ -238,9 +287,9 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
 
     // Killed while the next sentence is being heard: its line has come (it may be final already).
-    const int heard = transcriptLines();
+    const int linesBefore = transcriptLines();
     pulse.play(computerSound, pulse.speechFile(secondSentence));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > heard; }, patience));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
     const QStringList shownFinal = finalLines();
     ASSERT_GE(shownFinal.size(), 1);
     kill();
@@ -276,6 +325,8 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     for (const QString &line : shownFinal)
         EXPECT_TRUE(stored.contains(line)) << line.toStdString() << " is not among "
                                            << stored.join(QStringLiteral(" | ")).toStdString();
+    // The sentence heard in full before the crash is stored as it was spoken.
+    expectUnderstood(heard, stored);
 }
 
 } // namespace

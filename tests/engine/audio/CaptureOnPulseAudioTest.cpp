@@ -27,7 +27,7 @@ protected:
     {
         ASSERT_TRUE(pulse.isReachable()) << "no PulseAudio server: run the tests through scripts/test";
         speech = pulse.speechFile();
-        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng could not make the speech file";
+        ASSERT_FALSE(speech.isEmpty()) << "festival could not make the speech file";
     }
 
     void stop(AudioCapture &capture, CaptureProbe &probe)

@@ -6,6 +6,8 @@
 #include "support/audio/CaptureProbe.h"
 #include "support/audio/FakeCapturePermissions.h"
 #include "support/audio/FakeInputDevice.h"
+#include "support/ManualClock.h"
+#include "support/speech/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ using testing_support::await;
 using testing_support::CaptureProbe;
 using testing_support::FakeCapturePermissions;
 using testing_support::FakeInputDevice;
+using testing_support::LogWatch;
 using testing_support::runUntil;
 
 namespace {
@@ -39,9 +42,25 @@ protected:
     // Destroying the capture runs whatever its restart queue still holds.
     void finishRestarts() { capture.reset(); }
 
+    // The sound server goes away while the capture records: the recording ends and there is no input.
+    void loseTheServer()
+    {
+        capture->setRecordingHandler(probe.recordingHandler());
+        startCapture();
+        newCalls();
+        device->setFormat(AudioFormat::float32(0, 0));
+        ASSERT_TRUE(device->endRecording(std::make_exception_ptr(
+            core::PlatformError("PulseAudio", 11, "Connection terminated"))));
+        ASSERT_TRUE(runUntil([&] { return !probe.recordingNews().empty() && clock.pendingTimers() > 0; }));
+        EXPECT_EQ(probe.recordingNews(), std::vector<bool>{false});
+    }
+    int tries() const { return device->calls().count("inputFormat"); }
+
+    testing_support::ManualClock clock;
     std::shared_ptr<FakeInputDevice> device = std::make_shared<FakeInputDevice>();
     std::shared_ptr<FakeCapturePermissions> permissions = std::make_shared<FakeCapturePermissions>();
-    std::unique_ptr<MicrophoneCapture> capture = std::make_unique<MicrophoneCapture>(device, permissions);
+    std::unique_ptr<MicrophoneCapture> capture = std::make_unique<MicrophoneCapture>(device, permissions, clock);
+    LogWatch log;
     CaptureProbe probe;
 
 private:
@@ -199,4 +218,80 @@ TEST_F(MicrophoneCaptureTest, NoBufferIsDeliveredOnceStopHasReturned)
         roundDevice.reset();
         EXPECT_EQ(roundProbe.callsAfterStop(), 0);
     }
+}
+
+TEST_F(MicrophoneCaptureTest, ARecordingThatEndsByItselfIsTriedAgainEverySecondUntilTheInputIsBack)
+{
+    loseTheServer();
+    const QString lost =
+        QStringLiteral("WARN microphone capture lost: Error Domain=PulseAudio Code=11 \"Connection terminated\"");
+    EXPECT_EQ(log.lines("audio"), QStringList{lost});
+    EXPECT_EQ(device->deliver(1), 0);
+
+    // One try a second, none in between; a try that fails is not logged.
+    for (int second = 1; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        const int before = tries();
+        clock.advanceSeconds(0.9);
+        testing_support::drainEvents();
+        EXPECT_EQ(tries(), before);
+        clock.advanceSeconds(0.1);
+        ASSERT_TRUE(runUntil([&] { return tries() == before + 1 && clock.pendingTimers() > 0; }));
+    }
+    EXPECT_EQ(log.lines("audio"), QStringList{lost});
+
+    // The server is back: the next try records, in the input's format of now.
+    device->setFormat(AudioFormat::float32(44100, 1));
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(runUntil([&] { return probe.recordingNews().size() == 2; }));
+    EXPECT_EQ(probe.recordingNews(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_EQ(log.lines("audio"), (QStringList{lost, "WARN microphone capture resumed"}));
+    EXPECT_EQ(device->deliver(2), 2);
+    EXPECT_EQ(probe.formats().back(), AudioFormat::float32(44100, 1));
+
+    // No try once it records.
+    const int after = tries();
+    clock.advanceSeconds(5);
+    testing_support::drainEvents();
+    EXPECT_EQ(tries(), after);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    stopCapture();
+    EXPECT_EQ(probe.callsAfterStop(), 0);
+}
+
+TEST_F(MicrophoneCaptureTest, AnInputBackThroughAConfigurationChangeEndsTheTries)
+{
+    loseTheServer();
+    device->setFormat(AudioFormat::float32(48000, 2));
+    device->changeConfiguration(true);
+    ASSERT_TRUE(runUntil([&] { return probe.recordingNews().size() == 2; }));
+    EXPECT_EQ(probe.recordingNews(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(log.lines("audio").last(), "WARN microphone capture resumed");
+    testing_support::drainEvents();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    const int after = tries();
+    clock.advanceSeconds(3);
+    testing_support::drainEvents();
+    EXPECT_EQ(tries(), after);
+    stopCapture();
+}
+
+TEST_F(MicrophoneCaptureTest, StopDuringTheOutageEndsTheTries)
+{
+    loseTheServer();
+    stopCapture();
+    testing_support::drainEvents();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    newCalls();
+
+    device->setFormat(AudioFormat::float32(48000, 2));
+    clock.advanceSeconds(5);
+    device->changeConfiguration(true);
+    finishRestarts();
+    testing_support::drainEvents();
+    EXPECT_EQ(newCalls(), QStringList());
+    EXPECT_EQ(probe.recordingNews(), std::vector<bool>{false});
+    EXPECT_EQ(log.lines("audio").size(), 1);
+    EXPECT_EQ(probe.callsAfterStop(), 0);
 }

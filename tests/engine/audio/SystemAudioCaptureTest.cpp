@@ -6,6 +6,8 @@
 #include "support/audio/FakeCapturePermissions.h"
 #include "support/audio/FakeSystemAudioSource.h"
 #include "support/audio/TestSignals.h"
+#include "support/ManualClock.h"
+#include "support/speech/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ using testing_support::await;
 using testing_support::CaptureProbe;
 using testing_support::FakeCapturePermissions;
 using testing_support::FakeSystemAudioSource;
+using testing_support::LogWatch;
 using testing_support::runUntil;
 
 namespace {
@@ -41,9 +44,23 @@ protected:
         return {};
     }
 
+    // The sound server goes away while the capture records: the recording ends and cannot start again.
+    void loseTheServer()
+    {
+        capture->setRecordingHandler(probe.recordingHandler());
+        startCapture();
+        source->setStartError(std::make_exception_ptr(core::PlatformError("PulseAudio", 6, "Connection refused")));
+        ASSERT_TRUE(source->endRecording(
+            std::make_exception_ptr(core::PlatformError("PulseAudio", 11, "Connection terminated"))));
+        ASSERT_TRUE(runUntil([&] { return !probe.recordingNews().empty() && clock.pendingTimers() > 0; }));
+        EXPECT_EQ(probe.recordingNews(), std::vector<bool>{false});
+    }
+
+    testing_support::ManualClock clock;
     std::shared_ptr<FakeSystemAudioSource> source = std::make_shared<FakeSystemAudioSource>();
     std::shared_ptr<FakeCapturePermissions> permissions = std::make_shared<FakeCapturePermissions>();
-    std::unique_ptr<SystemAudioCapture> capture = std::make_unique<SystemAudioCapture>(source, permissions);
+    std::unique_ptr<SystemAudioCapture> capture = std::make_unique<SystemAudioCapture>(source, permissions, clock);
+    LogWatch log;
     CaptureProbe probe;
 };
 
@@ -175,4 +192,62 @@ TEST_F(SystemAudioCaptureTest, NoBufferIsDeliveredOnceStopHasReturned)
         roundCapture.reset();
         EXPECT_EQ(roundProbe.callsAfterStop(), 0);
     }
+}
+
+TEST_F(SystemAudioCaptureTest, ARecordingThatEndsByItselfIsStartedAgainEverySecondUntilItRecords)
+{
+    loseTheServer();
+    const QString lost =
+        QStringLiteral("WARN system audio capture lost: Error Domain=PulseAudio Code=11 \"Connection terminated\"");
+    EXPECT_EQ(log.lines("audio"), QStringList{lost});
+    const auto tone = FakeSystemAudioSource::toneBlock(sixteenKilohertzMono, 160);
+    EXPECT_EQ(source->post({tone}), 0);
+
+    // One try a second, none in between; a try that fails is not logged.
+    for (int second = 1; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        const int before = source->startCount();
+        clock.advanceSeconds(0.9);
+        testing_support::drainEvents();
+        EXPECT_EQ(source->startCount(), before);
+        clock.advanceSeconds(0.1);
+        ASSERT_TRUE(runUntil([&] { return source->startCount() == before + 1 && clock.pendingTimers() > 0; }));
+    }
+    EXPECT_EQ(log.lines("audio"), QStringList{lost});
+
+    // The server is back.
+    source->setStartError(nullptr);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(runUntil([&] { return probe.recordingNews().size() == 2; }));
+    EXPECT_EQ(probe.recordingNews(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(source->isRecording());
+    EXPECT_EQ(source->requestedFormat(), sixteenKilohertzMono);
+    EXPECT_EQ(log.lines("audio"), (QStringList{lost, "WARN system audio capture resumed"}));
+    EXPECT_EQ(source->post({tone, tone}), 2);
+    ASSERT_TRUE(runUntil([&] { return probe.buffers() == 2; }));
+
+    // No try once it records.
+    const int after = source->startCount();
+    clock.advanceSeconds(5);
+    testing_support::drainEvents();
+    EXPECT_EQ(source->startCount(), after);
+    stopCapture();
+    EXPECT_EQ(probe.callsAfterStop(), 0);
+}
+
+TEST_F(SystemAudioCaptureTest, StopDuringTheOutageEndsTheTries)
+{
+    loseTheServer();
+    stopCapture();
+    testing_support::drainEvents();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    const int starts = source->startCount();
+    source->setStartError(nullptr);
+    clock.advanceSeconds(5);
+    capture.reset();
+    testing_support::drainEvents();
+    EXPECT_EQ(source->startCount(), starts);
+    EXPECT_FALSE(source->isRecording());
+    EXPECT_EQ(probe.recordingNews(), std::vector<bool>{false});
+    EXPECT_EQ(log.lines("audio").size(), 1);
 }

@@ -138,6 +138,28 @@ TEST_F(MeetingSessionLinesTest, FailedTranslationsAreCountedAndLoggedOncePerMeet
     }
 }
 
+TEST_F(MeetingSessionLinesTest, ALineOfTheLastMeetingThatFailsLaterIsNotTheNextMeetingsFailure)
+{
+    for (const char *text : {"last", "next"})
+        parts.translation->failTranslationsOf(QString::fromUtf8(text));
+    start();
+    parts.translation->translationGate().close();
+    parts.transcriber(0).sendFinal(QStringLiteral("last"));
+    drainEvents();
+    stopMeeting(); // gives up waiting for the translation held at the gate
+    start();
+    parts.translation->translationGate().open();
+    drainEvents();
+    EXPECT_EQ(session->translationFailures(), 0);
+    EXPECT_TRUE(logged("translation").isEmpty());
+
+    // The next meeting's own first failure is its first, and it is logged.
+    parts.transcriber(1).sendFinal(QStringLiteral("next"));
+    drainEvents();
+    EXPECT_EQ(session->translationFailures(), 1);
+    EXPECT_EQ(logged("translation").filter(QStringLiteral("ERROR translate failed: ")).size(), 1);
+}
+
 TEST_F(MeetingSessionLinesTest, TwoWayLinesInterleaveInOrderOfArrival)
 {
     start(AudioSource::both);

@@ -50,6 +50,8 @@ private:
 class AnalyzerTranscriberTest : public ::testing::Test {
 protected:
     AnalyzerTranscriberTest() { speech.analyzer.setSupported(english, english, true); }
+    // Whatever a test started is stopped before its clock goes away.
+    void TearDown() override { await(transcriber->stop()); }
 
     std::optional<LiveTranscriber::Stream> start() { return await(transcriber->start()); }
     std::shared_ptr<FakeAnalyzer> analyzer() const
@@ -197,6 +199,7 @@ TEST_F(AnalyzerTranscriberTest, ABufferStampedAfterTheFeedersReadingIsNoGap)
     const auto fed = analyzer()->takeInput();
     EXPECT_EQ(fed.size(), 1u);
     EXPECT_TRUE(std::none_of(fed.begin(), fed.end(), isSilence));
+    await(transcriber->stop()); // while its clock lives
 }
 
 TEST_F(AnalyzerTranscriberTest, StopFinalizesAndTheStreamEndsAfterTheLastResults)

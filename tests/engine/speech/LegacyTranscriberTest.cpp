@@ -19,6 +19,8 @@ const QString assistantDomain = QStringLiteral("kAFAssistantErrorDomain");
 class LegacyTranscriberTest : public ::testing::Test {
 protected:
     LegacyTranscriberTest() { speech.classic.setRecognizer(english, {}); }
+    // Whatever a test started is stopped before its clock goes away.
+    void TearDown() override { await(transcriber->stop()); }
 
     // Starts the transcriber and returns its stream.
     LiveTranscriber::Stream start()

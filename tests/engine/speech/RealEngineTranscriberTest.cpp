@@ -1,5 +1,6 @@
-// The front with each back end on the real engine, fed speech made by espeak-ng at its own rate, as capture
-// would hand it over. Words are checked only with a grammar given to the engine.
+// The front with each back end on the real engine, fed a sentence spoken by festival at a capture's rate (which
+// the front converts), as capture would hand it over. The final text must be close to the sentence with the
+// generic language model (its word error rate within the recognition tests' limit), and exactly it with a grammar.
 #include "core/Settings.h"
 #include "engine/speech/LiveTranscriber.h"
 
@@ -9,6 +10,7 @@
 #include "support/ManualClock.h"
 #include "support/speech/FakeSpeech.h"
 #include "support/speech/SpokenAudio.h"
+#include "support/speech/WordErrorRate.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ using Update = LiveTranscriber::Update;
 
 namespace {
 
-const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
+const QString sentence = QStringLiteral("the bakery on the corner sells fresh bread every morning");
 const QString grammar = QStringLiteral("#JSGF V1.0;\ngrammar test;\npublic <sentence> = ") + sentence + QStringLiteral(";\n");
 
 struct Transcript {
@@ -67,16 +69,28 @@ void expectPartialsThenFinal(const Transcript &run)
     EXPECT_TRUE(run.ended);
 }
 
-} // namespace
-
-TEST(RealEngineTranscriber, TheClassicBackEndGivesPartialsThenAFinalUpdate)
+// The final texts joined: what the front made of the sentence.
+QString finalText(const Transcript &run)
 {
-    expectPartialsThenFinal(transcribe(false, {}));
+    QStringList finals;
+    for (const auto &update : run.updates) {
+        if (update.isFinal)
+            finals.append(update.text);
+    }
+    return finals.join(QLatin1Char(' '));
 }
 
-TEST(RealEngineTranscriber, TheAnalyzerBackEndGivesPartialsThenAFinalUpdate)
+} // namespace
+
+TEST(RealEngineTranscriber, EachBackEndGivesPartialsThenAFinalUpdateWithTheWordsSpoken)
 {
-    expectPartialsThenFinal(transcribe(true, {}));
+    for (const bool analyzer : {false, true}) {
+        SCOPED_TRACE(analyzer ? "analyzer" : "classic");
+        const Transcript run = transcribe(analyzer, {});
+        expectPartialsThenFinal(run);
+        const QString heard = finalText(run);
+        EXPECT_LE(WordErrors::between(sentence, heard).rate(), wordErrorLimit) << heard.toStdString();
+    }
 }
 
 TEST(RealEngineTranscriber, WithAGrammarEachBackEndsFinalTextIsTheSentence)

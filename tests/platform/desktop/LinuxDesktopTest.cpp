@@ -68,14 +68,17 @@ TEST(LinuxDesktop, RevealsAFileInTheFileManagerElseOpensItsFolder)
     QTemporaryDir dir;
     const QString file = dir.filePath("orvinta log.txt");
     platform::LinuxDesktop desktop;
+    QList<bool> outcomes;
+    const auto record = [&](bool shown) { outcomes.append(shown); };
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         FileManager manager;
         ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
-        desktop.revealFile(file);
-        EXPECT_TRUE(testing_support::runUntil([&] { return !manager.shown.isEmpty(); }));
+        desktop.revealFile(file, record);
+        EXPECT_TRUE(testing_support::runUntil([&] { return !outcomes.isEmpty(); }));
+        EXPECT_EQ(outcomes, QList<bool>{true});
         EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
         testing_support::drainEvents();
         EXPECT_TRUE(opened.urls.isEmpty());
@@ -84,9 +87,27 @@ TEST(LinuxDesktop, RevealsAFileInTheFileManagerElseOpensItsFolder)
     }
 
     // No file manager on the bus (or no bus at all): the folder is opened instead.
-    desktop.revealFile(file);
+    outcomes.clear();
+    desktop.revealFile(file, record);
     ASSERT_TRUE(testing_support::runUntil([&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+    EXPECT_TRUE(testing_support::runUntil([&] { return !outcomes.isEmpty(); }));
+    EXPECT_EQ(outcomes, QList<bool>{true});
+}
+
+TEST(LinuxDesktop, SaysSoWhenNothingCanShowAFile)
+{
+    // No file manager on the bus, and no program on the path that opens folders.
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    platform::LinuxDesktop desktop;
+    QList<bool> outcomes;
+    desktop.revealFile(QTemporaryDir().filePath("orvinta.log"), [&](bool shown) { outcomes.append(shown); });
+    const bool told = testing_support::runUntil([&] { return !outcomes.isEmpty(); });
+    qputenv("PATH", path);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(outcomes, QList<bool>{false});
 }
 
 #include "LinuxDesktopTest.moc"

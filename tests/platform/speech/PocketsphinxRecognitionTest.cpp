@@ -1,5 +1,5 @@
-// The real engine on speech made by espeak-ng. The generic model is weak on a synthetic voice, so words are
-// checked only with a grammar the test gives the engine.
+// The real engine on a sentence spoken by festival: with the generic language model the final text must be close
+// to the sentence (its word error rate within the recognition tests' limit); with a grammar, exactly it.
 #include "core/Settings.h"
 #include "platform/speech/PocketsphinxModel.h"
 #include "platform/speech/PocketsphinxSpeech.h"
@@ -8,6 +8,7 @@
 
 #include "support/EventLoop.h"
 #include "support/speech/SpokenAudio.h"
+#include "support/speech/WordErrorRate.h"
 
 #include <QTemporaryDir>
 
@@ -20,10 +21,12 @@ using platform::audio::AudioFormat;
 using testing_support::await;
 using testing_support::runUntil;
 using testing_support::SpokenAudio;
+using testing_support::WordErrors;
+using testing_support::wordErrorLimit;
 
 namespace {
 
-const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
+const QString sentence = QStringLiteral("we will meet again at the station after lunch");
 const QString grammar = QStringLiteral("#JSGF V1.0;\ngrammar test;\npublic <sentence> = ") + sentence + QStringLiteral(";\n");
 
 const SpokenAudio &spoken(double rate)
@@ -116,13 +119,14 @@ TEST(PocketsphinxRecognition, AClassicTaskGivesPartialsThenAFinalWhenSpeechTurns
 {
     PocketsphinxSpeech speech(core::Settings::standard());
     HandlerLog log;
-    // espeak-ng's own 22,050 Hz, which the request converts.
+    // 22,050 Hz, which the request converts.
     const auto request = feed(spoken(22050), AudioFormat::int16(22050, 1), 1.5, false);
     const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
     const auto task = recognizer->recognitionTask(request, log.handler());
     ASSERT_TRUE(runUntil([&] { return log.hasFinal(); }, std::chrono::seconds(60)));
     expectPartialsThenOneFinal(log.results());
-    EXPECT_FALSE(log.results().back().formattedString.isEmpty());
+    const QString heard = log.results().back().formattedString;
+    EXPECT_LE(WordErrors::between(sentence, heard).rate(), wordErrorLimit) << heard.toStdString();
     EXPECT_TRUE(log.errors().empty());
     task->cancel();
 }
@@ -169,7 +173,8 @@ TEST(PocketsphinxRecognition, TheAnalyzerGivesVolatileResultsThenAFinalAndEndsIt
     ASSERT_GE(run.results.size(), 2u);
     EXPECT_FALSE(run.results.front().isFinal);
     EXPECT_TRUE(run.results.back().isFinal);
-    EXPECT_FALSE(run.results.back().text.isEmpty());
+    const QString heard = run.results.back().text;
+    EXPECT_LE(WordErrors::between(sentence, heard).rate(), wordErrorLimit) << heard.toStdString();
 }
 
 TEST(PocketsphinxRecognition, WithAGrammarTheAnalyzersFinalTextIsTheSentence)

@@ -188,13 +188,14 @@ TEST_F(GoogleSignInTest, ASecondPressDoesNothingAndANewSignInClearsTheOldMessage
     EXPECT_FALSE(store().signInTask()->token() == task->token());
 }
 
-TEST_F(GoogleSignInTest, ABrowserThatCannotBeOpenedEndsTheSignInWithoutAMessage)
+TEST_F(GoogleSignInTest, ABrowserThatCannotBeOpenedEndsTheSignInAndSaysSo)
 {
     bench.desktop.opens = false;
     const LogTail log;
     store().signInWithGoogle();
     EXPECT_FALSE(store().isSigningIn());
-    EXPECT_FALSE(store().errorMessage());
+    EXPECT_EQ(store().errorMessage(),
+              "No web browser could be opened for the sign-in. Set a default web browser, then try again.");
     testing_support::drainEvents();
     EXPECT_EQ(polls(), 0);
     EXPECT_EQ(log.entries(), QStringList{"WARN [account] could not open the sign-in page in a browser"});

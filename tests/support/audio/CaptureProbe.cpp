@@ -29,6 +29,20 @@ AudioCapture::BufferCallback CaptureProbe::callback() const
     };
 }
 
+AudioCapture::RecordingHandler CaptureProbe::recordingHandler() const
+{
+    return [state = m_state](bool recording) {
+        std::lock_guard lock(state->mutex);
+        state->recordingNews.push_back(recording);
+    };
+}
+
+std::vector<bool> CaptureProbe::recordingNews() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->recordingNews;
+}
+
 void CaptureProbe::markStopped()
 {
     m_state->runningAtStop = m_state->running > 0;

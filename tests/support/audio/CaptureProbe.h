@@ -12,13 +12,18 @@
 namespace testing_support {
 
 // The receiving end of a capture in tests: counts the buffers, remembers their formats and loudest level, and
-// catches a callback that runs after the capture's stop has returned (call `markStopped` right then).
+// catches a callback that runs after the capture's stop has returned (call `markStopped` right then). It also
+// keeps what the capture tells about its recording ending on its own and coming back.
 class CaptureProbe {
 public:
     CaptureProbe();
 
     // The callback to start a capture with. It holds the probe's state, not the probe itself.
     AudioCapture::BufferCallback callback() const;
+
+    // The recording handler to give the capture: it keeps each news, in order, also after stop.
+    AudioCapture::RecordingHandler recordingHandler() const;
+    std::vector<bool> recordingNews() const;
 
     void markStopped();
     // Only then: whether a callback was running at that moment, and how many ran since.
@@ -47,6 +52,7 @@ private:
         std::vector<platform::audio::AudioFormat> formats;
         std::set<int> frameLengths;
         float loudest = 0;
+        std::vector<bool> recordingNews;
     };
     std::shared_ptr<State> m_state;
 };

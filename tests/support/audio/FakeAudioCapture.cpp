@@ -41,9 +41,31 @@ QCoro::Task<void> FakeAudioCapture::stop()
         std::lock_guard lock(m_mutex);
         ++m_stops;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost = false;
+    }
     std::lock_guard callbackLock(m_callbackMutex);
     m_onBuffer = nullptr;
     co_return;
+}
+
+void FakeAudioCapture::setRecordingHandler(RecordingHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_recordingHandler = std::move(handler);
+}
+
+void FakeAudioCapture::reportRecording(bool recording)
+{
+    RecordingHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost = !recording;
+        handler = m_recordingHandler;
+    }
+    if (handler && isStarted())
+        handler(recording);
 }
 
 void FakeAudioCapture::setStartError(std::exception_ptr error)
@@ -95,6 +117,11 @@ int FakeAudioCapture::deliver(int count, int frames, float amplitude)
 bool FakeAudioCapture::deliver(const AudioBufferPtr &buffer)
 {
     bool delivered = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost)
+            return false;
+    }
     m_thread.sync([&] {
         std::lock_guard callbackLock(m_callbackMutex);
         if (m_onBuffer) {

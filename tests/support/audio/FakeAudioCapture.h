@@ -12,8 +12,9 @@
 namespace testing_support {
 
 // A capture for code that uses one (the meeting session, the recognizers): a scripted start failure, a start
-// that waits until released, and buffers delivered on a thread of the fake's own in a chosen format. Like the
-// real captures, once stop has returned no callback runs any more and none is running.
+// that waits until released, buffers delivered on a thread of the fake's own in a chosen format, and a recording
+// that ends on its own and comes back. Like the real captures, once stop has returned no callback runs any more
+// and none is running.
 class FakeAudioCapture final : public AudioCapture {
 public:
     explicit FakeAudioCapture(platform::audio::AudioFormat format = platform::audio::AudioFormat::float32(16000, 1));
@@ -21,6 +22,7 @@ public:
 
     QCoro::Task<void> start(BufferCallback onBuffer) override;
     QCoro::Task<void> stop() override;
+    void setRecordingHandler(RecordingHandler handler) override;
 
     // start throws `error` while it is set (AudioCaptureError, say).
     void setStartError(std::exception_ptr error);
@@ -35,6 +37,10 @@ public:
     // Delivers `buffer` as it is.
     bool deliver(const platform::audio::AudioBufferPtr &buffer);
 
+    // On the main thread: the recording ended on its own (`false`) or came back (`true`); the owner is told as a
+    // real capture tells it. Ignored while not started. Buffers are not delivered while the recording is lost.
+    void reportRecording(bool recording);
+
     bool isStarted() const;
     int startCount() const;
     int stopCount() const;
@@ -47,6 +53,8 @@ private:
     int m_starts = 0;
     int m_stops = 0;
     long m_framesDelivered = 0;
+    RecordingHandler m_recordingHandler;
+    bool m_lost = false;
 
     mutable std::mutex m_callbackMutex; // held while the callback runs
     BufferCallback m_onBuffer;

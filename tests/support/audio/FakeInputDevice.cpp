@@ -3,6 +3,7 @@
 #include "support/audio/TestSignals.h"
 
 #include <thread>
+#include <utility>
 
 using platform::audio::AudioFormat;
 
@@ -86,6 +87,27 @@ void FakeInputDevice::removeConfigurationObserver(int token)
     }
     std::lock_guard observerLock(m_observerMutex);
     m_observers.erase(token);
+}
+
+void FakeInputDevice::setEndHandler(EndHandler onEnd)
+{
+    std::lock_guard observerLock(m_observerMutex);
+    m_endHandler = std::move(onEnd);
+}
+
+bool FakeInputDevice::endRecording(std::exception_ptr reason)
+{
+    bool ended = false;
+    m_thread.sync([&] {
+        {
+            std::lock_guard lock(m_mutex);
+            ended = std::exchange(m_running, false);
+        }
+        std::lock_guard observerLock(m_observerMutex);
+        if (ended && m_endHandler)
+            m_endHandler(reason);
+    });
+    return ended;
 }
 
 void FakeInputDevice::setFormat(const AudioFormat &format)

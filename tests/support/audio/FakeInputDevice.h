@@ -15,8 +15,8 @@ namespace testing_support {
 
 // An input device a test scripts: its format (an invalid one means no input), start failures, configuration
 // changes that may leave it stopped and change its format, and audio delivered to the tap on a thread of the
-// fake's own. Like the real device, removeTap and removeConfigurationObserver wait for a tap or observer that is
-// running. Every call is recorded in `calls()` ("inputFormat", "installTap 48000/2/2048", "removeTap",
+// fake's own, and a recording that ends on its own. Like the real device, removeTap, removeConfigurationObserver
+// and setEndHandler wait for a tap, observer or end handler that is running. Every call is recorded in `calls()` ("inputFormat", "installTap 48000/2/2048", "removeTap",
 // "start", "stop", "addObserver", "removeObserver"), removeTap only when a tap was installed.
 class FakeInputDevice final : public platform::audio::InputDevice {
 public:
@@ -31,6 +31,7 @@ public:
     bool isRunning() override;
     int addConfigurationObserver(std::function<void()> onChange) override;
     void removeConfigurationObserver(int token) override;
+    void setEndHandler(EndHandler onEnd) override;
 
     // Scripting.
     void setFormat(const platform::audio::AudioFormat &format);
@@ -39,6 +40,9 @@ public:
     // On the fake's thread, and waits for it: the device's configuration changes to `format` (when given); when
     // `stopsEngine`, the recording has stopped. Then every observer runs.
     void changeConfiguration(bool stopsEngine, std::optional<platform::audio::AudioFormat> format = std::nullopt);
+    // On the fake's thread, and waits for it: the running recording ends on its own with `reason` (the sound server
+    // went away, say) and the end handler runs. Returns whether a recording ran.
+    bool endRecording(std::exception_ptr reason);
     // On the fake's thread, and waits for it: `count` buffers of the tap's size and format (a quiet tone) to the
     // tap, while the device runs. Returns how many reached a tap.
     int deliver(int count);
@@ -68,6 +72,7 @@ private:
     mutable std::mutex m_observerMutex; // held while observers run
     std::map<int, std::function<void()>> m_observers;
     int m_nextObserver = 1;
+    EndHandler m_endHandler; // under m_observerMutex
 
     std::atomic<bool> m_feeding{false};
     std::thread m_feeder;

@@ -23,7 +23,8 @@ bool FakeSystemAudioSource::hasOutput()
     return m_hasOutput;
 }
 
-void FakeSystemAudioSource::startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler)
+void FakeSystemAudioSource::startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
+                                         EndHandler onEnd)
 {
     std::lock_guard lock(m_mutex);
     ++m_starts;
@@ -32,6 +33,7 @@ void FakeSystemAudioSource::startCapture(const AudioFormat &format, core::Serial
         std::rethrow_exception(m_startError);
     m_queue = &queue;
     m_handler = std::move(handler);
+    m_onEnd = std::move(onEnd);
     m_recording = true;
 }
 
@@ -42,6 +44,25 @@ void FakeSystemAudioSource::stopCapture()
     m_recording = false;
     m_queue = nullptr;
     m_handler = nullptr;
+    m_onEnd = nullptr;
+}
+
+bool FakeSystemAudioSource::endRecording(std::exception_ptr reason)
+{
+    bool ended = false;
+    m_thread.sync([&] {
+        std::lock_guard lock(m_mutex);
+        if (!m_recording)
+            return;
+        // The queue and handlers stay until stopCapture, as a real recording's do; nothing more is posted.
+        m_recording = false;
+        ended = true;
+        m_queue->post([onEnd = m_onEnd, reason] {
+            if (onEnd)
+                onEnd(reason);
+        });
+    });
+    return ended;
 }
 
 void FakeSystemAudioSource::setHasOutput(bool hasOutput)

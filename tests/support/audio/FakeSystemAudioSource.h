@@ -12,16 +12,16 @@
 namespace testing_support {
 
 // A source of computer sound a test scripts: whether there is an output, a start failure, and blocks posted to
-// the capture's queue from a thread of the fake's own. Like the real source, it posts nothing once stopCapture
-// has returned.
+// the capture's queue from a thread of the fake's own, and a recording that ends on its own. Like the real source,
+// it posts nothing once stopCapture has returned.
 class FakeSystemAudioSource final : public platform::audio::SystemAudioSource {
 public:
     FakeSystemAudioSource();
     ~FakeSystemAudioSource() override;
 
     bool hasOutput() override;
-    void startCapture(const platform::audio::AudioFormat &format, core::SerialQueue &queue,
-                      BlockHandler handler) override;
+    void startCapture(const platform::audio::AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
+                      EndHandler onEnd) override;
     void stopCapture() override;
 
     void setHasOutput(bool hasOutput);
@@ -30,6 +30,9 @@ public:
     // On the fake's thread, and waits for it: posts `blocks` to the capture's queue while recording. Returns how
     // many were posted.
     int post(const std::vector<SampleBlock> &blocks);
+    // On the fake's thread, and waits for it: the recording ends on its own with `reason` (the sound server went
+    // away, say), which is posted to the capture's queue. Returns whether it was recording.
+    bool endRecording(std::exception_ptr reason);
     // Posts blocks of `frames` frames of a tone in the recording's format without pause while recording (keeping
     // only a few in the queue at a time), until stopFeeding.
     void startFeeding(int frames);
@@ -53,6 +56,7 @@ private:
     platform::audio::AudioFormat m_format;
     core::SerialQueue *m_queue = nullptr;
     BlockHandler m_handler;
+    EndHandler m_onEnd;
     int m_starts = 0;
     int m_stops = 0;
 

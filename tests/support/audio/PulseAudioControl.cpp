@@ -1,5 +1,7 @@
 #include "support/audio/PulseAudioControl.h"
 
+#include "support/speech/SpeechSynthesizer.h"
+
 #include <QRegularExpression>
 
 namespace testing_support {
@@ -65,12 +67,12 @@ QString PulseAudioControl::speechFile(const QString &sentence)
 {
     if (const auto made = m_speech.constFind(sentence); made != m_speech.constEnd())
         return *made;
-    // The sentence goes to espeak-ng as one argument, never through a shell.
     const QString path = m_dir.filePath(QStringLiteral("speech-%1.wav").arg(m_speech.size()));
-    bool ok = false;
-    run({QStringLiteral("espeak-ng"), QStringLiteral("-w"), path, sentence}, &ok);
-    if (!ok)
+    try {
+        SpeechSynthesizer::writeWav(sentence, path);
+    } catch (const std::exception &) {
         return {};
+    }
     m_speech.insert(sentence, path);
     return path;
 }

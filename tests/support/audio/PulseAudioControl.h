@@ -27,7 +27,7 @@ public:
 
     // A WAV of synthetic speech, made once.
     QString speechFile();
-    // A WAV of `sentence` spoken by the speech synthesizer, made once per sentence; empty when that fails.
+    // A WAV of `sentence` spoken by festival's clear voice, made once per sentence; empty when that fails.
     QString speechFile(const QString &sentence);
     // Starts playing `file` into `sink`; the process ends when the file has been played.
     QProcess *play(const QString &sink, const QString &file);

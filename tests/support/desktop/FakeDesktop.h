@@ -9,12 +9,17 @@
 
 namespace testing_support {
 
-// A desktop that records what it was asked to do. openUrl succeeds unless told otherwise and tells the
-// listener (a test's stand-in for the browser).
+// A desktop that records what it was asked to do. openUrl and revealFile succeed unless told otherwise; openUrl
+// tells the listener (a test's stand-in for the browser).
 class FakeDesktop final : public platform::Desktop {
 public:
     void copyText(const QString &text) override { copied.append(text); }
-    void revealFile(const QString &path) override { revealed.append(path); }
+    void revealFile(const QString &path, std::function<void(bool shown)> done) override
+    {
+        revealed.append(path);
+        if (done)
+            done(reveals);
+    }
     bool openUrl(const QUrl &url) override
     {
         opened.append(url);
@@ -27,6 +32,7 @@ public:
     QStringList revealed;
     QList<QUrl> opened;
     bool opens = true;
+    bool reveals = true; // whether a file manager (or a folder opener) shows what revealFile asks for
     std::function<void(const QUrl &)> onOpen;
 };
 

@@ -6,6 +6,12 @@
 
 namespace testing_support {
 
+FakeSpeech::~FakeSpeech()
+{
+    drainEvents();
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "work is still scheduled on the speech clock: stop what the test started";
+}
+
 std::vector<LiveTranscriber::Update> takeUpdates(const LiveTranscriber::Stream &stream)
 {
     drainEvents();

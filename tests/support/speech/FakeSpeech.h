@@ -12,8 +12,14 @@
 namespace testing_support {
 
 // Both fake speech services and a manual clock, with the test program's settings, as the transcribers'
-// environment.
+// environment. A test stops what it starts: when this goes away, nothing may still be scheduled on the clock (a
+// coroutine asleep on it would wake in a later test and use the clock after it is gone).
 struct FakeSpeech {
+    FakeSpeech() = default;
+    FakeSpeech(const FakeSpeech &) = delete;
+    FakeSpeech &operator=(const FakeSpeech &) = delete;
+    ~FakeSpeech();
+
     FakeClassicService classic;
     FakeAnalyzerService analyzer;
     ManualClock clock;

@@ -1,5 +1,7 @@
 #include "support/speech/SpokenAudio.h"
 
+#include "support/speech/SpeechSynthesizer.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,12 +23,12 @@ void runTool(const QString &program, const QStringList &arguments)
 }
 } // namespace
 
-SpokenAudio SpokenAudio::make(const QString &text, double sampleRate)
+SpokenAudio SpokenAudio::make(const QString &text, double sampleRate, SpeechSynthesizer::Voice voice)
 {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("speech.wav"));
     const QString raw = dir.filePath(QStringLiteral("speech.raw"));
-    runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text});
+    SpeechSynthesizer::writeWav(text, wav, voice);
     runTool(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
                                     QString::number(sampleRate), QStringLiteral("-e"), QStringLiteral("signed"),
                                     QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioBuffer.h"
+#include "support/speech/SpeechSynthesizer.h"
 
 #include <QString>
 
@@ -8,16 +9,17 @@
 
 namespace testing_support {
 
-// A sentence spoken by espeak-ng, resampled by sox: the speech the real-engine tests and benchmarks feed.
+// A sentence spoken by festival, resampled by sox: the speech the real-engine tests and benchmarks feed.
 class SpokenAudio {
 public:
     // Throws std::runtime_error when a tool is missing or fails.
-    static SpokenAudio make(const QString &text, double sampleRate);
+    static SpokenAudio make(const QString &text, double sampleRate,
+                            SpeechSynthesizer::Voice voice = SpeechSynthesizer::Voice::clear);
 
     double sampleRate() const { return m_rate; }
     double duration() const { return m_samples.size() / m_rate; }
     // Where the sound begins and ends, in seconds from the start: the first and the last sample louder than
-    // `fraction` of the loudest one (espeak-ng leaves a little silence at either end).
+    // `fraction` of the loudest one (the synthesizer leaves a little silence at either end).
     double soundStart(float fraction = 0.05f) const;
     double soundEnd(float fraction = 0.05f) const;
     // Where the first stretch of sound ends that is followed by at least `gap` seconds without a sample louder than

@@ -122,6 +122,20 @@ TEST(OrvintaApp, theHelpCommandsCopyTheReportAndShowTheLogFile)
 
     bench.app().showLogFileInFileManager();
     EXPECT_EQ(bench.desktop->revealed, QStringList{AppLog::logFileURL()});
+    EXPECT_EQ(bench.app().logFileNotShown(), "");
+
+    // Nothing on the desktop shows files: the window says so, and where the file is.
+    auto *message = bench.app().mainWindow()->findChild<QObject *>(QStringLiteral("logFileNotShown"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->property("visible").toBool());
+    bench.desktop->reveals = false;
+    bench.app().showLogFileInFileManager();
+    EXPECT_EQ(bench.app().logFileNotShown(),
+              QStringLiteral("No file manager could show the log file. It is at %1").arg(AppLog::logFileURL()));
+    EXPECT_TRUE(runUntil([&] { return message->property("visible").toBool(); }));
+    bench.app().dismissLogFileNotShown();
+    EXPECT_EQ(bench.app().logFileNotShown(), "");
+    EXPECT_TRUE(runUntil([&] { return !message->property("visible").toBool(); }));
 }
 
 TEST(OrvintaApp, theFloatingPanelShowsTheSessionsLastTwoLines)

@@ -60,6 +60,11 @@ void addAccountScenes(Gallery &gallery)
         bench.clock.advance(18s);
     });
 
+    bench.desktop.opens = false;
+    account.signInWithGoogle();
+    gallery.render(QStringLiteral("account-google-no-browser"), sheet, stores);
+    bench.desktop.opens = true;
+
     account.signInWithGoogle();
     gallery.render(QStringLiteral("account-google-waiting"), sheet, stores);
     account.signInTask()->cancel();

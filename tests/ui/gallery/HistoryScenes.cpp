@@ -83,14 +83,14 @@ void addHistoryScenes(Gallery &gallery)
     const auto scene = [](const char *file) { return QUrl(QStringLiteral("qrc:/gallery/") + file); };
 
     {
-        HistoryModel history({*context, account, sync, desktop});
+        HistoryModel history({*context, account, sync, desktop, core::Clock::system()});
         gallery.render(QStringLiteral("history-empty"), scene("HistoryListScene.qml"),
                        {{QStringLiteral("model"), QVariant::fromValue(&history)}}, true);
     }
 
     const auto planning = fill(*context);
     {
-        HistoryModel history({*context, account, sync, desktop});
+        HistoryModel history({*context, account, sync, desktop, core::Clock::system()});
         gallery.render(QStringLiteral("history-list"), scene("HistoryListScene.qml"),
                        {{QStringLiteral("model"), QVariant::fromValue(&history)}});
     }
@@ -102,14 +102,17 @@ void addHistoryScenes(Gallery &gallery)
     session.user = AccountUser{QStringLiteral("gallery-user"), QStringLiteral("person@example.com"), std::nullopt};
     account.applySession(session);
     {
-        HistoryModel history({*context, account, sync, desktop});
+        HistoryModel history({*context, account, sync, desktop, core::Clock::system()});
         gallery.render(QStringLiteral("history-list-signed-in"), scene("HistoryListScene.qml"),
                        {{QStringLiteral("model"), QVariant::fromValue(&history)}}, true);
     }
 
-    MeetingDetailModel page(planning, desktop);
+    MeetingDetailModel page(planning, desktop, core::Clock::system());
     gallery.render(QStringLiteral("history-detail"), scene("MeetingPageScene.qml"),
                    {{QStringLiteral("detail"), QVariant::fromValue(&page)}}, true);
+    gallery.render(QStringLiteral("history-detail-copied"), scene("MeetingPageScene.qml"),
+                   {{QStringLiteral("detail"), QVariant::fromValue(&page)}}, false,
+                   [&](QQuickItem &) { page.copyTranscript(); });
     QLocale::setDefault(QLocale::system());
 }
 

@@ -1,10 +1,15 @@
 // Scenes of the translate screen: ready, the setup card (also with a row in every state), a running meeting
-// with the user's own, others' and a partial line, the listening view, the error banner and the notice about
-// speech recognized on a server.
+// with the user's own, others' and a partial line, the listening view, the error banner (also with the texts of a
+// meeting whose sound is gone and of a store that cannot keep meetings) and the notice about speech recognized on
+// a server.
 #include "Gallery.h"
 #include "Scenes.h"
 
+#include "engine/audio/AudioCaptureError.h"
+#include "engine/model/StoreTrouble.h"
 #include "ui/support/FakeTranslateStores.h"
+
+#include <QQuickItem>
 
 namespace gallery {
 
@@ -49,6 +54,13 @@ void addTranslateScenes(Gallery &gallery)
         FakeTranslateStores stores;
         stores.setItems(allReady());
         render(gallery, QStringLiteral("translate-ready"), stores, true);
+        // The audio-source menu open: one choice of several.
+        gallery.render(QStringLiteral("audio-source-menu"), QUrl(QStringLiteral("qrc:/gallery/TranslateScreen.qml")),
+                       {{QStringLiteral("stores"), QVariant::fromValue(static_cast<TranslateStores *>(&stores))}},
+                       false, [](QQuickItem &root) {
+                           if (auto *button = root.findChild<QObject *>(QStringLiteral("audioSourceMenu")))
+                               QMetaObject::invokeMethod(button, "clicked");
+                       });
         stores.setServerRecognitionLanguages({ja});
         render(gallery, QStringLiteral("translate-ready-server-recognition"), stores);
     }
@@ -100,10 +112,19 @@ void addTranslateScenes(Gallery &gallery)
         stores.setPhase(Phase::idle);
         stores.setStartedAt(std::nullopt);
         stores.setLevel(0);
-        stores.setErrorMessage(QStringLiteral(
-            "Capturing system audio needs permission. Allow Orvinta in System Settings > Privacy & Security > "
-            "Screen & System Audio Recording, then start again."));
+        stores.setErrorMessage(
+            AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription());
         render(gallery, QStringLiteral("translate-error-banner"), stores, true);
+
+        // A running meeting whose sound is gone for now, and a store that cannot keep meetings.
+        stores.setPhase(Phase::running);
+        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-312));
+        stores.setErrorMessage(MeetingSession::captureLostMessage());
+        render(gallery, QStringLiteral("translate-capture-lost-banner"), stores);
+        stores.setPhase(Phase::idle);
+        stores.setStartedAt(std::nullopt);
+        stores.setErrorMessage(StoreTroubles::text(StoreTrouble::diskFull));
+        render(gallery, QStringLiteral("translate-store-trouble-banner"), stores);
     }
 }
 

@@ -18,7 +18,7 @@ protected:
 
     HistoryModel &makeModel()
     {
-        model = std::make_unique<HistoryModel>(HistoryModel::Parts{*context, store(), sync, bench.desktop});
+        model = std::make_unique<HistoryModel>(HistoryModel::Parts{*context, store(), sync, bench.desktop, bench.clock});
         return *model;
     }
     // Signs in as the user this device last synced for, so a sync passes deletions on instead of starting over.

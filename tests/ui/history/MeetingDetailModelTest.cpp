@@ -25,8 +25,16 @@ protected:
                                                       isMine, meeting->startedAt());
             line->setMeeting(meeting);
         }
-        page = std::make_unique<MeetingDetailModel>(meeting, desktop);
+        page = std::make_unique<MeetingDetailModel>(meeting, desktop, clock);
         tester = std::make_unique<QAbstractItemModelTester>(page.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    ~MeetingDetailModelTest() override
+    {
+        // A "Copied" moment still running ends before the clock it waits on goes.
+        tester.reset();
+        page.reset();
+        testing_support::drainEvents();
     }
 
     QVariant at(int row, MeetingDetailModel::Role role) { return page->data(page->index(row), role); }
@@ -38,6 +46,7 @@ protected:
     }
 
     testing_support::FakeDesktop desktop;
+    testing_support::ManualClock clock;
     std::shared_ptr<Meeting> meeting;
     std::unique_ptr<MeetingDetailModel> page;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -73,6 +82,26 @@ TEST_F(MeetingDetailModelTest, copyingPutsTheTranscriptOnTheClipboard)
     page->copyTranscript();
     EXPECT_EQ(desktop.copied, QStringList({meeting->transcriptText()}));
     EXPECT_EQ(desktop.copied.front(), QStringLiteral("一\nOne\n\ntwo\n二\n\n三\nThree"));
+}
+
+TEST_F(MeetingDetailModelTest, aCopySaysCopiedForTwoSeconds)
+{
+    using namespace std::chrono_literals;
+    const auto copy = [&] {
+        page->copyTranscript();
+        testing_support::drainEvents();
+    };
+    EXPECT_FALSE(page->copied());
+    copy();
+    EXPECT_TRUE(page->copied());
+    clock.advance(1s);
+    copy(); // a second copy: the first two seconds still end it
+    clock.advance(999ms);
+    EXPECT_TRUE(page->copied());
+    clock.advance(1ms);
+    EXPECT_FALSE(page->copied());
+    clock.advance(2s);
+    EXPECT_FALSE(page->copied());
 }
 
 TEST_F(MeetingDetailModelTest, savingWritesTheTranscriptAsUtf8Text)

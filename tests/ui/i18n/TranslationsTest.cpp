@@ -1,6 +1,9 @@
 #include "ui/i18n/Translations.h"
 
+#include "engine/audio/AudioCaptureError.h"
 #include "engine/model/StoreTrouble.h"
+#include "engine/session/MeetingSession.h"
+#include "engine/speech/LegacyTranscriber.h"
 
 #include "ui/support/QmlTestEngine.h"
 
@@ -9,6 +12,8 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -20,32 +25,55 @@ protected:
 };
 
 struct Rewrite {
-    const char *key;
+    const char *what;
+    // The text as the code that shows it looks it up, under its own context.
+    std::function<QString()> shown;
     const char *linux;
 };
 
+QString orvintaText(const char *key)
+{
+    return QCoreApplication::translate(ui::textContext, key);
+}
+
 // The texts whose English names the other system's places, and what a Linux user reads instead.
 const Rewrite rewrites[] = {
-    {"Show Log File in Finder", "Show Log File in File Manager"},
-    {"Microphone access is off. Allow it in System Settings > Privacy & Security > Microphone.",
+    {"the Help menu's command", [] { return orvintaText("Show Log File in Finder"); },
+     "Show Log File in File Manager"},
+    {"a microphone that is refused",
+     [] { return AudioCaptureError(AudioCaptureError::Code::microphoneDenied).localizedDescription(); },
      "Microphone access is off. Allow it in your desktop's privacy settings and check that the microphone is not "
      "muted in the sound settings."},
-    {"Capturing system audio needs permission. Allow Orvinta in System Settings > Privacy & Security > Screen & "
-     "System Audio Recording, then start again.",
+    {"a computer sound that cannot be recorded",
+     [] { return AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription(); },
      "Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the "
      "output device can be recorded, then start again."},
-    {"Speech recognition is not allowed. Allow Orvinta in System Settings > Privacy & Security > Speech "
-     "Recognition.",
+    {"a recognizer that is not allowed",
+     [] { return LegacyTranscriber::LegacyError::notAuthorized().localizedDescription(); },
      "Speech recognition is not allowed. Check that the speech model files are installed and can be read, then "
      "start again."},
-    {"%1 speech is recognized on Apple's servers, because this device could not install the on-device model.",
+    {"a recognizer that is not available",
+     [] { return LegacyTranscriber::LegacyError::unavailable(QStringLiteral("English")).localizedDescription(); },
+     "Speech recognition for English is not available right now. Check that its speech model is installed and can "
+     "be read, then try again."},
+    {"server recognition after a failed install",
+     [] {
+         return orvintaText("%1 speech is recognized on Apple's servers, because this device could not install "
+                            "the on-device model.");
+     },
      "%1 speech is recognized on a remote server, because this device could not install the on-device model."},
-    {"%1 speech is recognized on Apple's servers. Add the language under System Settings > Keyboard > Dictation, "
-     "or update to macOS 26, to keep it on this device.",
+    {"server recognition on an older system",
+     [] {
+         return orvintaText("%1 speech is recognized on Apple's servers. Add the language under System Settings > "
+                            "Keyboard > Dictation, or update to macOS 26, to keep it on this device.");
+     },
      "%1 speech is recognized on a remote server. Install the on-device speech model for the language to keep it "
      "on this device."},
-    {"Orvinta uses Apple's on-device models, so meeting audio never leaves this device. These languages need a "
-     "one-time download.",
+    {"the setup card's note",
+     [] {
+         return orvintaText("Orvinta uses Apple's on-device models, so meeting audio never leaves this device. "
+                            "These languages need a one-time download.");
+     },
      "Orvinta uses on-device models, so meeting audio never leaves this device. These languages need a one-time "
      "download."},
 };
@@ -55,10 +83,11 @@ const Rewrite rewrites[] = {
 TEST_F(Translations, linuxEnglishRewritesTheTextsThatNameAnotherSystem)
 {
     for (const auto &rewrite : rewrites) {
-        const auto shown = text(rewrite.key);
-        EXPECT_EQ(shown, QString::fromUtf8(rewrite.linux)) << rewrite.key;
+        SCOPED_TRACE(rewrite.what);
+        const auto shown = rewrite.shown();
+        EXPECT_EQ(shown, QString::fromUtf8(rewrite.linux));
         for (const char *foreign : {"Finder", "macOS", "Apple", "System Settings", "Dictation"})
-            EXPECT_FALSE(shown.contains(QLatin1String(foreign))) << rewrite.key;
+            EXPECT_FALSE(shown.contains(QLatin1String(foreign)));
     }
 }
 
@@ -97,4 +126,13 @@ TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Meetings can't be saved on this computer right now: ")));
         EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
     }
+}
+
+TEST_F(Translations, theCaptureLossTextIsInTheTableUnderTheOneContext)
+{
+    QTranslator table;
+    ASSERT_TRUE(table.load(QStringLiteral("orvinta_en"), QStringLiteral(":/i18n")));
+    const QString shown = MeetingSession::captureLostMessage();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Orvinta can't hear the meeting right now: ")));
+    EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
 }

@@ -44,6 +44,36 @@ TEST(SubtitlePanelPlacement, standsCentredAboveTheBottomOfTheFreeArea)
     EXPECT_EQ(SubtitlePanelController::defaultPosition(std::nullopt), QPoint(0, 0));
 }
 
+TEST(SubtitlePanelPlacement, keepsClearOfTheMainWindow)
+{
+    struct Case {
+        const char *what;
+        QRect area;
+        QRect window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"a window clear of the place leaves it", {0, 0, 1920, 1080}, {100, 100, 460, 686}, {580, 828}},
+        {"a window touching the place's corner moves it", {0, 0, 1920, 1080}, {1339, 1007, 100, 100},
+         {580, 1007 - 8 - 180}},
+        {"room below the window: just below it", {0, 0, 1920, 1080}, {730, 300, 460, 560}, {580, 868}},
+        {"no room below: just above it", {0, 0, 1920, 1080}, {730, 250, 460, 686}, {580, 62}},
+        {"the free area's top bar counts", {0, 24, 1920, 1056}, {730, 200, 460, 800}, {580, 828}},
+        {"room neither below nor above: the place above the bottom", {0, 0, 1280, 800}, {410, 57, 460, 686},
+         {260, 548}},
+        {"on a second screen", {1920, 0, 1280, 800}, {2330, 400, 460, 300}, {2180, 212}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint place = SubtitlePanelController::defaultPosition(c.area, c.window);
+        EXPECT_EQ(place, c.expected);
+        if (place != SubtitlePanelController::defaultPosition(c.area)) {
+            EXPECT_FALSE(QRect(place, SubtitlePanelController::panelSize).intersects(c.window));
+            EXPECT_TRUE(c.area.contains(QRect(place, SubtitlePanelController::panelSize)));
+        }
+    }
+}
+
 TEST_F(SubtitlePanelControllerTest, hidingBeforeTheFirstShowMakesNothing)
 {
     const int before = windowCount();
@@ -119,7 +149,12 @@ TEST_F(SubtitlePanelControllerTest, thePlaceTheUserLeftItAtIsKeptAcrossARestart)
     EXPECT_EQ(FrameAutosave::decode(settings.value(SubtitlePanelController::frameKey)), QRect(40, 30, 760, 180));
     first.reset(); // the application quits
 
+    // Even where the main window now stands.
+    QWindow main;
+    main.setGeometry(0, 0, 460, 300);
+    main.show();
     auto second = makeController();
+    second->setMainWindow(&main);
     second->setVisible(true);
     ASSERT_NE(second->panel(), nullptr);
     EXPECT_EQ(second->panel()->position(), QPoint(40, 30));

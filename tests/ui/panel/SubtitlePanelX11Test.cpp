@@ -57,6 +57,19 @@ std::vector<uint32_t> property(QWindow &window, const char *name)
     return values;
 }
 
+// Where the X server has the window's top left corner on the screen.
+QPoint placeOnScreen(QWindow &window)
+{
+    auto *reply = xcb_translate_coordinates_reply(
+        connection(),
+        xcb_translate_coordinates(connection(), static_cast<xcb_window_t>(window.winId()),
+                                  xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root, 0, 0),
+        nullptr);
+    const QPoint place = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    return place;
+}
+
 bool contains(const std::vector<uint32_t> &values, uint32_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -151,16 +164,35 @@ TEST_F(SubtitlePanelX11Test, thePanelStandsAtItsDefaultPlaceOnThePrimaryScreen)
     QQuickWindow *panel = showPanel();
     ASSERT_NE(panel, nullptr);
 
-    auto *reply = xcb_translate_coordinates_reply(
-        connection(),
-        xcb_translate_coordinates(connection(), static_cast<xcb_window_t>(panel->winId()),
-                                  xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root, 0, 0),
-        nullptr);
-    ASSERT_NE(reply, nullptr);
-    const QPoint onScreen(reply->dst_x, reply->dst_y);
-    std::free(reply);
-    EXPECT_EQ(onScreen,
+    EXPECT_EQ(placeOnScreen(*panel),
               SubtitlePanelController::defaultPosition(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+TEST_F(SubtitlePanelX11Test, thePanelsDefaultPlaceKeepsClearOfTheMainWindow)
+{
+    // The main window low on the screen, where the panel would stand: the panel goes above it, clear of its
+    // buttons, on the X server's own coordinates.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect partPlace(SubtitlePanelController::defaultPosition(area), SubtitlePanelController::panelSize);
+    RedWindow main;
+    main.setGeometry(QRect(area.center().x() - 230, partPlace.top() - 40, 460, 200));
+    main.show();
+    ASSERT_TRUE(testing_support::runUntil([&] { return main.isExposed(); }));
+    controller.setMainWindow(&main);
+
+    showALine();
+    QQuickWindow *panel = showPanel();
+    ASSERT_NE(panel, nullptr);
+    const QRect onScreen(placeOnScreen(*panel), panel->size());
+    EXPECT_FALSE(onScreen.intersects(main.frameGeometry()))
+        << "the panel at " << onScreen.y() << " covers the window from " << main.frameGeometry().y();
+    EXPECT_EQ(onScreen.bottom() + 1 + SubtitlePanelController::windowGap, main.frameGeometry().top());
+    // For a person to look at: the panel's bubble above the red window, once the X server shows it.
+    const QPoint bubble = onScreen.topLeft() + panel->mask().boundingRect().center();
+    testing_support::runUntil([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(bubble) != QColor(Qt::black);
+    }, std::chrono::seconds(5));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("panel-clear-of-window.png"));
 }
 
 TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)

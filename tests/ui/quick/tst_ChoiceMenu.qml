@@ -63,4 +63,19 @@ TestCase {
         menu.current = "both"
         compare(checks(menu), [false, false, true])
     }
+
+    // One choice of several: a round radio mark, filled on the current entry only, not a square check box.
+    function test_theEntriesDrawRadioMarks() {
+        const menu = createTemporaryObject(picker, testCase)
+        menu.open()
+        tryCompare(menu, "opened", true)
+        for (let i = 0; i < menu.count; ++i) {
+            const mark = menu.itemAt(i).indicator
+            compare(mark.objectName, "radioMark", "entry " + i)
+            verify(mark.width > 0 && mark.width === mark.height, "entry " + i)
+            compare(mark.radius, mark.width / 2, "entry " + i)
+            compare(mark.children[0].visible, i === 0, "entry " + i)
+        }
+        menu.close()
+    }
 }

@@ -31,15 +31,50 @@ TestCase {
         compare(fill.border.width, 0.5)
     }
 
+    // The colour seen where `top` is drawn at `opacity` over `bottom`.
+    function over(top, bottom, opacity) {
+        const a = top.a * opacity
+        return Qt.rgba(top.r * a + bottom.r * (1 - a), top.g * a + bottom.g * (1 - a), top.b * a + bottom.b * (1 - a), 1)
+    }
+
+    function luminance(c) {
+        const f = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b)
+    }
+
+    function contrast(a, b) {
+        const [l1, l2] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+        return (l1 + 0.05) / (l2 + 0.05)
+    }
+
     function test_aDisabledButtonKeepsItsStyle() {
         const start = createTemporaryObject(button, this, { prominent: true, capsule: true })
-        const fill = start.background.color
         const radius = start.background.radius
+        const hue = start.background.color.hslHue
         start.enabled = false
-        compare(start.background.color, fill)
         compare(start.background.radius, radius)
         compare(radius, start.height / 2)
-        verify(start.opacity < 1)
+        // Still filled with its tint, paler.
+        fuzzyCompare(start.background.color.hslHue, hue, 0.02)
+        verify(start.background.color.hslLightness > Theme.accent.hslLightness)
+
+        const bordered = createTemporaryObject(button, this, { prominent: false })
+        const fill = bordered.background.color
+        bordered.enabled = false
+        compare(bordered.background.color, fill)
+        verify(bordered.opacity < 1)
+    }
+
+    function test_aDisabledFilledButtonStaysReadable_data() {
+        return [{ tag: "accent", tint: Theme.accent }, { tag: "red", tint: Theme.red }]
+    }
+
+    function test_aDisabledFilledButtonStaysReadable(data) {
+        const start = createTemporaryObject(button, this, { prominent: true, tint: data.tint, enabled: false })
+        const fill = over(start.background.color, Theme.windowBackground, start.opacity)
+        const label = over(start.labelColor, fill, start.opacity)
+        const ratio = contrast(label, fill)
+        verify(ratio >= 3, "label contrast " + ratio.toFixed(2))
     }
 
     function test_aProminentButtonIsFilledWithItsTint() {

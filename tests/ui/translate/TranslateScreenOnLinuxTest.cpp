@@ -47,7 +47,7 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     // The computer plays speech once the meeting runs (the button reads "Stop"): what is played before its capture
     // runs is lost. "Listening…" shows from the click on, while the meeting starts.
     const QString speech = pulse.speechFile();
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng failed";
+    ASSERT_FALSE(speech.isEmpty()) << "festival failed";
     ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("listeningText")); }, patience));
     EXPECT_EQ(text(QStringLiteral("listeningText")), "Listening…");

@@ -48,13 +48,14 @@ Item {
                 color: Theme.primaryText
             }
 
-            AppButton {
+            PlainButton {
                 objectName: "doneButton"
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                prominent: true
                 text: qsTranslate("Orvinta", "Done")
+                color: Theme.accent
+                font.weight: Font.DemiBold
                 onClicked: root.dismiss()
             }
 
@@ -306,6 +307,7 @@ Item {
                     SendReportButton {
                         reports: root.reports
                         maximumTextWidth: form.width - 24
+                        failureAlignment: Qt.AlignLeft
                     }
                 }
 

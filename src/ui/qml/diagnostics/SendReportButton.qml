@@ -2,16 +2,20 @@ import QtQuick
 import Orvinta
 
 // "Send Log to Developers": uploads the diagnostic report ("Sending…", then "Sent" for three seconds); a failed
-// upload shows its text in red under the button until the next press.
-Column {
+// upload shows its text in red under the button until the next press. The button's place never moves: only the
+// button makes the item's width, and the failure text, centred under it (or starting at its left edge with
+// `failureAlignment` Qt.AlignLeft), wraps at `maximumTextWidth`.
+Item {
     id: root
 
     property DiagnosticReports reports
     // The failure text wraps at this width (the space the caller can give it).
     property real maximumTextWidth: 300
+    property int failureAlignment: Qt.AlignHCenter
     readonly property alias model: model
 
-    spacing: 4
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight + (failure.visible ? 4 + failure.height : 0)
 
     SendReportButtonModel {
         id: model
@@ -19,8 +23,8 @@ Column {
     }
 
     AppButton {
+        id: button
         objectName: "sendReport"
-        anchors.horizontalCenter: parent.horizontalCenter
         text: model.title
         symbol: model.symbol
         enabled: model.enabled
@@ -29,15 +33,17 @@ Column {
     }
 
     Text {
+        id: failure
         objectName: "sendReportFailure"
         visible: model.hasFailure
+        y: button.height + 4
+        x: root.failureAlignment === Qt.AlignLeft ? 0 : (button.width - width) / 2
         width: Math.min(implicitWidth, root.maximumTextWidth)
-        anchors.horizontalCenter: parent.horizontalCenter
         text: model.failure
         textFormat: Text.PlainText
         font.pixelSize: Theme.footnote
         color: Theme.red
         wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
+        horizontalAlignment: root.failureAlignment === Qt.AlignLeft ? Text.AlignLeft : Text.AlignHCenter
     }
 }

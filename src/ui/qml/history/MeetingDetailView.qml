@@ -31,12 +31,13 @@ Item {
             color: Theme.accent
             onClicked: page.back()
         }
+        // After "Copy Transcript" it reads "Copied" with a check mark for a moment.
         trailing: PlainButton {
             id: shareButton
             objectName: "shareButton"
-            symbol: "square.and.arrow.up"
-            text: qsTranslate("Orvinta", "Share")
-            display: T.AbstractButton.IconOnly
+            symbol: page.detail.copied ? "checkmark" : "square.and.arrow.up"
+            text: page.detail.copied ? qsTranslate("Orvinta", "Copied") : qsTranslate("Orvinta", "Share")
+            display: page.detail.copied ? T.AbstractButton.TextBesideIcon : T.AbstractButton.IconOnly
             color: Theme.accent
             font.pixelSize: Theme.title3
             onClicked: page.openShareMenu()
@@ -104,6 +105,8 @@ Item {
         id: saveDialog
         title: qsTranslate("Orvinta", "Save as Text…")
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog would say "Open" on a save.
+        acceptLabel: qsTranslate("Orvinta", "Save")
         currentFolder: page.detail.suggestedFolder
         selectedFile: page.detail.suggestedFile
         defaultSuffix: "txt"

@@ -33,8 +33,9 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             visible: row.showsCloudState
             symbol: row.badgeSymbol
-            size: Theme.caption
-            color: Theme.tertiaryText
+            // Backed up in green, only on this device in grey: the two read apart at a glance.
+            size: Theme.body
+            color: row.badgeSymbol === "checkmark.icloud" ? Theme.green : Theme.tertiaryText
             Accessible.ignored: false
             Accessible.role: Accessible.StaticText
             Accessible.name: row.badgeLabel

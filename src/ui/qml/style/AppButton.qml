@@ -6,7 +6,8 @@ import Orvinta
 // fill with a hairline outline). `capsule` gives the capsule border shape some callers ask for. The label is the
 // text, optionally after a symbol; `display` chooses icon only, text only or both; a caller that pads its label
 // sets labelHorizontalPadding and labelVerticalPadding, which add to the style's own padding. A disabled button
-// keeps its style and is dimmed.
+// keeps its style: a bordered one is dimmed; a filled one keeps a pale fill of its tint under a dark label that
+// stays readable (white on a dimmed tint would not be).
 T.Button {
     id: control
 
@@ -26,10 +27,10 @@ T.Button {
     verticalPadding: 4 + labelVerticalPadding
     font.pixelSize: Theme.body
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
-    opacity: enabled ? 1 : 0.45
+    opacity: enabled || prominent ? 1 : 0.45
     Accessible.name: text
 
-    readonly property color labelColor: prominent ? "white" : Theme.primaryText
+    readonly property color labelColor: !prominent ? Theme.primaryText : enabled ? "white" : Theme.secondaryText
 
     contentItem: ButtonLabel {
         symbol: control.symbol
@@ -44,6 +45,8 @@ T.Button {
         radius: control.capsule ? height / 2 : 6
         antialiasing: true
         color: {
+            if (control.prominent && !control.enabled)
+                return Qt.tint(Theme.windowBackground, Qt.rgba(control.tint.r, control.tint.g, control.tint.b, 0.3))
             const base = control.prominent ? control.tint : Theme.buttonFill
             return control.down ? Qt.darker(base, control.prominent ? 1.15 : 1.6)
                                 : control.hovered ? Qt.lighter(base, 1.06) : base

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Orvinta
 
-// An inline picker in a menu: one checkable entry per choice, the current one checked; choosing an entry calls
-// `chosen` with its value. `choices` holds objects with a `value`, a `title` and optionally a `symbol`.
+// An inline picker in a menu: one checkable entry per choice, the current one marked with a filled radio mark (one
+// choice of several, as desktop menus draw it); choosing an entry calls `chosen` with its value. `choices` holds objects with a `value`, a `title` and optionally a `symbol`.
 // Each entry is named `<objectPrefix>.<value>`.
 Menu {
     id: menu
@@ -31,6 +31,27 @@ Menu {
             // one clicked: the mark shows the current choice again.
             onToggled: checked = Qt.binding(() => entry.isCurrent)
             onTriggered: menu.chosen(modelData.value)
+
+            indicator: Rectangle {
+                objectName: "radioMark"
+                x: entry.leftPadding
+                y: entry.topPadding + (entry.availableHeight - height) / 2
+                implicitWidth: 14
+                implicitHeight: 14
+                radius: width / 2
+                color: "transparent"
+                border.width: 1
+                border.color: entry.checked ? Theme.accent : Theme.tertiaryText
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: Theme.accent
+                    visible: entry.checked
+                }
+            }
 
             contentItem: Row {
                 leftPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0

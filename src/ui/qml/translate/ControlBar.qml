@@ -80,7 +80,7 @@ Item {
             opacity: enabled ? 1 : 0.45
             Accessible.name: qsTranslate("Orvinta", "Audio Source")
             Accessible.role: Accessible.ButtonMenu
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !audioMenu.visible
             ToolTip.delay: 600
             ToolTip.text: qsTranslate("Orvinta", "Audio Source")
 

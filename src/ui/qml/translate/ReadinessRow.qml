@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvinta
 
 // One requirement of the setup card: its symbol, title and detail, and at the right what its state offers (a
@@ -65,11 +64,10 @@ Item {
         width: childrenRect.width
         height: childrenRect.height
 
-        BusyIndicator {
+        ActivityIndicator {
+            objectName: "readinessSpinner." + root.index
             visible: root.accessory === ReadinessCardModel.Spinner
-            running: visible
-            implicitWidth: 16
-            implicitHeight: 16
+            size: 16
         }
         Icon {
             visible: root.accessory === ReadinessCardModel.Installed
