@@ -206,7 +206,7 @@ TEST(DamagedStore, AnUnfinishedMeetingWhoseLinesCannotBeReadIsKeptAndLaterSavesS
     qint64 pageSize = 0;
     {
         SqliteDatabase db(path);
-        page = db.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'meeting_line_by_meeting'");
+        page = db.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'meeting_line_by_meeting_and_index'");
         pageSize = db.scalar("PRAGMA page_size");
     }
     ASSERT_GT(page, 0);
