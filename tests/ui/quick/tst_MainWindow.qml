@@ -52,32 +52,4 @@ TestCase {
         mainWindow.width = 460
         mainWindow.height = 660
     }
-
-    // The shown texts `text` under `item` (only what is visible, as a person sees it).
-    function shownTexts(item, text, found) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (!child.visible)
-                continue
-            if (child.text === text && String(child).startsWith("QQuickText"))
-                found.push(child)
-            shownTexts(child, text, found)
-        }
-        return found
-    }
-
-    function test_theAudioSourceTooltipGivesWayToItsMenu() {
-        const button = findChild(mainWindow, "audioSourceMenu")
-        verify(button !== null)
-        verify(button.enabled)
-        const scene = mainWindow.contentItem.parent
-        mouseMove(button, button.width / 2, button.height / 2)
-        tryVerify(() => shownTexts(scene, "Audio Source", []).length === 1, 5000, "the tooltip did not show")
-        mouseClick(button, button.width / 2, button.height / 2)
-        const menuEntry = findChild(mainWindow, "audioSource.system")
-        tryVerify(() => menuEntry !== null && menuEntry.visible)
-        tryVerify(() => shownTexts(scene, "Audio Source", []).length === 0, 5000, "the tooltip covers the menu")
-        mouseClick(scene, 1, scene.height - 1) // outside the menu, which closes
-        tryVerify(() => !menuEntry.visible)
-    }
 }

@@ -6,6 +6,9 @@
 #include "engine/model/ModelContext.h"
 #include "support/testcontrol/RealAppTest.h"
 
+#include <QJsonObject>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -31,6 +34,26 @@ TEST_F(TranslateScreenOnLinuxTest, JapaneseNeedsASetupThatThisDeviceCannotComple
     EXPECT_TRUE(app->isShown(QStringLiteral("unavailableNote")));
     EXPECT_EQ(text(QStringLiteral("primaryButton")), "Download & Start");
     EXPECT_FALSE(isEnabled(QStringLiteral("primaryButton")));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// The pointer rests on the audio-source button until its tooltip shows, then clicks it: the tooltip gives way to
+// the menu it would cover.
+TEST_F(TranslateScreenOnLinuxTest, TheAudioSourceTooltipGivesWayToItsMenu)
+{
+    launch();
+    const QJsonObject button = app->find(QStringLiteral("audioSourceMenu"));
+    ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+    const QString x = QString::number(button.value(QStringLiteral("x")).toInt() + button.value(QStringLiteral("width")).toInt() / 2);
+    const QString y = QString::number(button.value(QStringLiteral("y")).toInt() + button.value(QStringLiteral("height")).toInt() / 2);
+    const QString tooltip = QStringLiteral("text:Audio Source");
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), x, y});
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(tooltip); })) << "the tooltip did not show";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("audioSource.system")); }));
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(tooltip); }, std::chrono::seconds(5)))
+        << "the tooltip covers the open menu";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     EXPECT_EQ(app->quit(), 0);
 }
 
