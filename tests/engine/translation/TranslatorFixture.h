@@ -23,6 +23,10 @@ protected:
     static constexpr AppLanguage en = AppLanguage::english;
     static constexpr AppLanguage zh = AppLanguage::chinese;
 
+    // What the test tore down (a host, the translator) cancels its tasks, and they end on the event loop: they end
+    // here, while the clock and the fake engine they use still live, not in the next test or never.
+    ~TranslatorFixture() override { testing_support::drainEvents(); }
+
     // Installed mode unless the platform lacks installed sessions or the switch is set.
     std::unique_ptr<Translator> makeTranslator(bool installedTranslation = true)
     {
