@@ -181,18 +181,21 @@ TEST_F(MeetingSessionStartTest, EachFailingStepFailsTheStartWithItsText)
         SCOPED_TRACE(c.name);
         FakeMeetingParts caseParts;
         c.script(caseParts);
-        MeetingSession caseSession(caseParts.environment());
-        caseSession.setErrorMessage(QStringLiteral("an earlier failure"));
+        auto caseSession = std::make_unique<MeetingSession>(caseParts.environment());
+        caseSession->setErrorMessage(QStringLiteral("an earlier failure"));
         const LogWatch caseLog;
-        await(caseSession.start(AppLanguage::japanese, AppLanguage::english, AudioSource::system, context.get()));
-        EXPECT_EQ(caseSession.phase(), MeetingSession::Phase::idle);
-        EXPECT_EQ(caseSession.errorMessage(), core::localizedDescribe(c.error));
+        await(caseSession->start(AppLanguage::japanese, AppLanguage::english, AudioSource::system, context.get()));
+        EXPECT_EQ(caseSession->phase(), MeetingSession::Phase::idle);
+        EXPECT_EQ(caseSession->errorMessage(), core::localizedDescribe(c.error));
         EXPECT_EQ(caseLog.lines(QStringLiteral("meeting")).last(), "ERROR start failed: " + core::describe(c.error));
         EXPECT_EQ(caseParts.transcriber(0).isStarted(), c.recognizerStarted);
         // Stop is harmless on parts that never started.
         EXPECT_EQ(caseParts.capture(0).stopCount(), 1);
         EXPECT_EQ(caseParts.transcriber(0).stopCount(), 1);
         EXPECT_TRUE(storedMeetings().empty());
+        // The session goes first, and what it cancels runs out while the parts' clock still exists.
+        caseSession.reset();
+        drainEvents();
     }
 }
 
