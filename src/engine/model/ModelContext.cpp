@@ -17,11 +17,6 @@ namespace {
 
 const QString category = QStringLiteral("store");
 
-void failForTesting(const char *what)
-{
-    throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_IOERR, QStringLiteral("%1 failed (test hook)").arg(what));
-}
-
 } // namespace
 
 QString ModelContext::defaultStorePath()
@@ -195,8 +190,8 @@ void ModelContext::save()
     try {
         SqliteTransaction transaction(m_db);
         writePending();
-        if (m_failsSaves)
-            failForTesting("save");
+        if (m_options.interceptor)
+            m_options.interceptor->beforeCommit();
         transaction.commit();
         m_meetings.clearPending();
         m_lines.clearPending();
@@ -333,8 +328,8 @@ void ModelContext::saveBeforeQuit()
 
 std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &query)
 {
-    if (m_failsFetches)
-        failForTesting("fetch");
+    if (m_options.interceptor)
+        m_options.interceptor->beforeRead();
     std::vector<std::shared_ptr<Meeting>> result;
     m_tables.selectMeetingIDs(query, [&](qint64 id, const SqliteStatement &) {
         // A changed meeting is judged by its values in memory, below. A meeting not in memory yet is read while
@@ -369,8 +364,8 @@ std::shared_ptr<Meeting> ModelContext::meeting(qint64 persistentID)
         return nullptr;
     if (auto live = m_meetings.live(persistentID))
         return live;
-    if (m_failsFetches)
-        failForTesting("fetch");
+    if (m_options.interceptor)
+        m_options.interceptor->beforeRead();
     return readStoredMeeting(persistentID);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/model/MeetingTables.h"
 #include "engine/model/ObjectRegistry.h"
 #include "engine/model/SqliteDatabase.h"
+#include "engine/model/StoreInterceptor.h"
 #include "engine/model/StoreTrouble.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ public:
         core::Clock *clock = nullptr; // null: the system clock
         bool autosave = true;
         core::Duration autosaveDelay = std::chrono::seconds(1);
+        StoreInterceptor *interceptor = nullptr; // null: none; it must outlive the context
     };
 
     // "meetings.sqlite" in the application's data folder: the one store the application opens.
@@ -79,9 +81,6 @@ public:
     // fetch.
     std::shared_ptr<Meeting> meeting(qint64 persistentID);
 
-    // Test hooks: make every save (after its statements ran, so the rollback is real) or every fetch fail.
-    void setFailsSaves(bool fails) { m_failsSaves = fails; }
-    void setFailsFetches(bool fails) { m_failsFetches = fails; }
     // Rows the last successful save wrote (inserted, updated or deleted; cascaded deletions not counted).
     qint64 rowsWrittenByLastSave() const { return m_rowsWritten; }
 
@@ -144,6 +143,4 @@ private:
     bool m_changePosted = false;
     std::optional<StoreTrouble> m_trouble;
     std::set<StoreTrouble> m_reportedTroubles;
-    bool m_failsSaves = false;
-    bool m_failsFetches = false;
 };

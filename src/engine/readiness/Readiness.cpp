@@ -45,11 +45,6 @@ Readiness::Readiness(std::shared_ptr<platform::translation::Service> translation
 
 Readiness::~Readiness() = default;
 
-bool Readiness::forceLegacySpeech() const
-{
-    return m_settings.boolValue(QString::fromLatin1(forceLegacySpeechKey)).value_or(false);
-}
-
 void Readiness::setClassicSpeech(std::set<AppLanguage> languages)
 {
     const bool changed = languages != m_classicSpeech;

@@ -53,7 +53,6 @@ public:
     };
 
     static constexpr auto classicSpeechKey = "classicSpeechLanguages";
-    static constexpr auto forceLegacySpeechKey = "forceLegacySpeech";
     static constexpr double progressInterval = 0.2; // seconds between two progress updates of an installation
 
     // The classic set is loaded from `settings` here; nothing is written back. "forceLegacySpeech" is read from
@@ -113,7 +112,6 @@ private:
     void insertClassicSpeech(AppLanguage language);
     void removeClassicSpeech(AppLanguage language);
     void saveClassicSpeech();
-    bool forceLegacySpeech() const;
 
     QCoro::Task<State> checkSpeech(AppLanguage language);
     QCoro::Task<State> checkTranslation(AppLanguage source, AppLanguage target);

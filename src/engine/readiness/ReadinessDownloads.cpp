@@ -53,7 +53,7 @@ QCoro::Task<void> Readiness::downloadSpeech(AppLanguage language, Kind kind)
     setState(kind, State::downloading());
     const bool analyzerSystem = m_speech.capabilities.speechAnalyzer;
     std::optional<QString> message;
-    if (analyzerSystem && !forceLegacySpeech())
+    if (analyzerSystem && !m_speech.forcesClassicSpeech())
         message = co_await installSpeechModel(language, kind);
 
     const State result = co_await check(kind);

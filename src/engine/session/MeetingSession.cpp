@@ -37,13 +37,6 @@ void MeetingSession::setPhase(Phase phase)
     assign(m_phase, phase, &MeetingSession::phaseChanged);
 }
 
-void MeetingSession::setChannels(std::vector<ChannelPtr> channels)
-{
-    // The channels have no equality: every assignment notifies.
-    m_channels = std::move(channels);
-    emit channelsChanged();
-}
-
 std::optional<MeetingSession::Line> MeetingSession::previousLine() const
 {
     if (m_lines.size() < 2)
@@ -99,17 +92,17 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
 
     if (assign(m_lines, {}, &MeetingSession::linesChanged))
         emit linesReset();
-    assign(m_indexByID, {}, &MeetingSession::indexByIDChanged);
-    assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
-    assign(m_translationFailures, 0, &MeetingSession::translationFailuresChanged);
-    assign(m_loggedFirstText, false, &MeetingSession::loggedFirstTextChanged);
-    assign(m_record, {}, &MeetingSession::recordChanged);
-    assign(m_context, QPointer<ModelContext>(context), &MeetingSession::contextChanged);
+    m_indexByID.clear();
+    m_storedLines.clear();
+    m_translationFailures = 0;
+    m_loggedFirstText = false;
+    m_record.reset();
+    m_context = context;
     m_failureWhileStarting = nullptr;
     m_startToken = core::CancelToken();
 
     // Every channel is in the list before the first is prepared, so a failure tears all of them down.
-    setChannels(makeChannels(source, target, audio));
+    m_channels = makeChannels(source, target, audio);
     std::exception_ptr failure;
     try {
         const auto channels = m_channels;
@@ -134,7 +127,7 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
         meeting->setFinished(false);
         meeting->setCloudID(Meeting::makeCloudID(now));
         m_context->insert(meeting);
-        assign(m_record, std::move(meeting), &MeetingSession::recordChanged);
+        m_record = std::move(meeting);
         // Lines that became final while the meeting was starting are stored now that their record exists.
         const QList<Line> lines = m_lines;
         for (const Line &line : lines) {
@@ -212,7 +205,7 @@ QCoro::Task<void> MeetingSession::stop()
     clearCaptureLostMessage();
     co_await waitForTranslations();
     closeRecord();
-    setChannels({});
+    m_channels.clear();
     assign(m_level, 0.0f, &MeetingSession::levelChanged);
     assign(m_startedAt, std::optional<QDateTime>(), &MeetingSession::startedAtChanged);
     setPhase(Phase::idle);

@@ -123,13 +123,6 @@ signals:
     void levelChanged();
     void startedAtChanged();
     void errorMessageChanged();
-    void channelsChanged();
-    void indexByIDChanged();
-    void contextChanged();
-    void recordChanged();
-    void storedLinesChanged();
-    void translationFailuresChanged();
-    void loggedFirstTextChanged();
 
 private:
     struct Channel {
@@ -200,7 +193,6 @@ private:
     void saveContext();
 
     void setPhase(Phase phase);
-    void setChannels(std::vector<ChannelPtr> channels);
     // Assigns an observed field and notifies when the value changed; returns whether it did.
     template<typename T>
     bool assign(T &field, T value, void (MeetingSession::*changed)())

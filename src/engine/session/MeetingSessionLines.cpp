@@ -36,7 +36,7 @@ void MeetingSession::handleUpdate(const QString &text, bool isFinal, const Chann
         return;
     // Only text that comes once the meeting runs counts as its first.
     if (!m_loggedFirstText && m_startedAt) {
-        assign(m_loggedFirstText, true, &MeetingSession::loggedFirstTextChanged);
+        m_loggedFirstText = true;
         logInfo(QStringLiteral("speech"),
                 QStringLiteral("first text %1 ms after start").arg(m_startedAt->msecsTo(m_clock.now())));
     }
@@ -53,7 +53,6 @@ void MeetingSession::handleUpdate(const QString &text, bool isFinal, const Chann
     } else {
         id = QUuid::createUuid();
         m_indexByID.insert(id, static_cast<int>(m_lines.size()));
-        emit indexByIDChanged();
         m_lines.append(Line{id, trimmed, QString(), channel->isMine, isFinal, m_clock.now()});
         emit linesChanged();
         emit lineAppended(static_cast<int>(m_lines.size()) - 1);
@@ -119,7 +118,7 @@ void MeetingSession::countTranslationFailure(const QUuid &id, const std::excepti
     // A line of an earlier meeting failed after the next one started: it is not this meeting's failure.
     if (!m_indexByID.contains(id))
         return;
-    assign(m_translationFailures, m_translationFailures + 1, &MeetingSession::translationFailuresChanged);
+    ++m_translationFailures;
     if (m_translationFailures == 1)
         logError(QStringLiteral("translation"), QStringLiteral("translate failed: ") + core::describe(error));
 }

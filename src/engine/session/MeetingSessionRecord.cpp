@@ -49,7 +49,6 @@ void MeetingSession::persistLine(const QUuid &id)
         record->setMeeting(m_record);
         m_context->insert(record);
         m_storedLines.insert(id, std::move(record));
-        emit storedLinesChanged();
     }
     saveContext();
 }
@@ -73,9 +72,9 @@ void MeetingSession::closeRecord()
         }
         saveContext();
     }
-    assign(m_record, {}, &MeetingSession::recordChanged);
-    assign(m_storedLines, {}, &MeetingSession::storedLinesChanged);
-    assign(m_context, QPointer<ModelContext>(), &MeetingSession::contextChanged);
+    m_record.reset();
+    m_storedLines.clear();
+    m_context.clear();
 }
 
 void MeetingSession::closeUnfinishedMeetings(ModelContext &context)

@@ -42,7 +42,7 @@ QCoro::Task<std::shared_ptr<TranscriberModule>> AnalyzerTranscriber::makeTranscr
     co_return module;
 }
 
-QCoro::Task<std::optional<LiveTranscriber::Stream>> AnalyzerTranscriber::start()
+QCoro::Task<std::optional<TranscriberStream>> AnalyzerTranscriber::start()
 {
     const auto module = co_await makeTranscriber(m_language, m_environment);
     if (!module)
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<LiveTranscriber::Stream>> AnalyzerTranscriber::start()
     }
     startSilenceFeeder(*format, input);
 
-    const LiveTranscriber::Stream output;
+    const TranscriberStream output;
     m_results = core::spawn([results = module->results(), output](core::CancelToken token) {
         return forwardResults(results, output, std::move(token));
     });
@@ -78,11 +78,11 @@ QCoro::Task<std::optional<LiveTranscriber::Stream>> AnalyzerTranscriber::start()
 }
 
 QCoro::Task<void> AnalyzerTranscriber::forwardResults(core::AsyncStream<platform::speech::AnalyzerResult> results,
-                                                      LiveTranscriber::Stream output, core::CancelToken token)
+                                                      TranscriberStream output, core::CancelToken token)
 {
     try {
         while (const auto result = co_await results.next(token))
-            output.yield(LiveTranscriber::Update{result->text, result->isFinal});
+            output.yield(TranscriberUpdate{result->text, result->isFinal});
         output.finish();
     } catch (const core::CancelledError &) {
         // Cancelled because the output has ended; a cancellation the results themselves end with goes on.

@@ -2,7 +2,9 @@
 
 #include "core/TaskHandle.h"
 #include "engine/audio/BufferConverter.h"
-#include "engine/speech/LiveTranscriber.h"
+#include "engine/model/AppLanguage.h"
+#include "engine/speech/SpeechEnvironment.h"
+#include "engine/speech/TranscriberUpdate.h"
 
 #include <cstdint>
 #include <mutex>
@@ -27,7 +29,7 @@ public:
 
     // The stream of updates, or none when this back end cannot run for the language (no transcriber, or no
     // audio format). Throws what the analyzer's start throws, after releasing the analyzer and its input.
-    QCoro::Task<std::optional<LiveTranscriber::Stream>> start();
+    QCoro::Task<std::optional<TranscriberStream>> start();
     // Capture thread; dropped before start, after stop, or when it cannot be converted.
     void append(const platform::audio::AudioBufferPtr &buffer);
     // Ends the input and lets the analyzer finish its results, cutting it short after 2 s.
@@ -55,7 +57,7 @@ private:
                                          core::AsyncStream<platform::audio::AudioBufferPtr> input, core::Clock *clock,
                                          core::CancelToken token);
     static QCoro::Task<void> forwardResults(core::AsyncStream<platform::speech::AnalyzerResult> results,
-                                            LiveTranscriber::Stream output, core::CancelToken token);
+                                            TranscriberStream output, core::CancelToken token);
 
     const AppLanguage m_language;
     const SpeechEnvironment m_environment;

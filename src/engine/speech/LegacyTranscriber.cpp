@@ -64,7 +64,7 @@ bool LegacyTranscriber::hasRecognizer(AppLanguage language, SpeechEnvironment en
     return environment.classic->makeRecognizer(language.speechLocaleIdentifier()) != nullptr;
 }
 
-QCoro::Task<LiveTranscriber::Stream> LegacyTranscriber::start()
+QCoro::Task<TranscriberStream> LegacyTranscriber::start()
 {
     const auto status = co_await m_environment.classic->requestAuthorization();
     if (status != AuthorizationStatus::authorized) {
@@ -79,7 +79,7 @@ QCoro::Task<LiveTranscriber::Stream> LegacyTranscriber::start()
     logInfo(category, QStringLiteral("classic recognizer for %1, onDevice=%2")
                           .arg(m_language.rawValue(), m_onDevice ? QStringLiteral("true") : QStringLiteral("false")));
 
-    LiveTranscriber::Stream stream;
+    TranscriberStream stream;
     Turnover first;
     {
         std::lock_guard lock(m_lock);
@@ -91,6 +91,19 @@ QCoro::Task<LiveTranscriber::Stream> LegacyTranscriber::start()
         return runMonitor(weak, clock, std::move(token));
     });
     co_return stream;
+}
+
+void LegacyTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
+{
+    // The request is taken under the lock and fed after it: a buffer that meets a change of segment goes to the
+    // ended request and is dropped there, as it would have been a moment later.
+    std::shared_ptr<Request> request;
+    {
+        std::lock_guard lock(m_lock);
+        request = m_request;
+    }
+    if (request)
+        request->append(buffer);
 }
 
 QCoro::Task<void> LegacyTranscriber::stop()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/AppError.h"
 #include "core/TaskHandle.h"
-#include "engine/speech/LiveTranscriber.h"
+#include "engine/model/AppLanguage.h"
+#include "engine/speech/SpeechEnvironment.h"
+#include "engine/speech/TranscriberUpdate.h"
+#include "platform/audio/AudioBuffer.h"
 #include "platform/speech/RecognitionRequest.h"
 
 #include <cstdint>
@@ -41,7 +45,9 @@ public:
     ~LegacyTranscriber();
 
     // Throws LegacyError when not authorized or when the recognizer is missing or unavailable.
-    QCoro::Task<LiveTranscriber::Stream> start();
+    QCoro::Task<TranscriberStream> start();
+    // Any thread: hands the buffer to the current segment's request; dropped when there is none.
+    void append(const platform::audio::AudioBufferPtr &buffer);
     // Reports the pending text as final and finishes the stream.
     QCoro::Task<void> stop();
 
@@ -51,8 +57,6 @@ public:
     static bool hasRecognizer(AppLanguage language, SpeechEnvironment environment);
 
 private:
-    friend class LiveTranscriber; // appends audio to the current request
-
     using Request = platform::speech::RecognitionRequest;
     using Task = platform::speech::RecognitionTask;
 
@@ -65,16 +69,16 @@ private:
     };
     // An update or the end of the stream, queued under the lock and delivered after it in the same order.
     struct Delivery {
-        LiveTranscriber::Stream output;
-        std::optional<LiveTranscriber::Update> update;
+        TranscriberStream output;
+        std::optional<TranscriberUpdate> update;
         bool finish = false;
         std::exception_ptr error;
 
-        static Delivery of(LiveTranscriber::Stream output, QString text, bool isFinal)
+        static Delivery of(TranscriberStream output, QString text, bool isFinal)
         {
-            return {std::move(output), LiveTranscriber::Update{std::move(text), isFinal}, false, nullptr};
+            return {std::move(output), TranscriberUpdate{std::move(text), isFinal}, false, nullptr};
         }
-        static Delivery end(LiveTranscriber::Stream output, std::exception_ptr error = nullptr)
+        static Delivery end(TranscriberStream output, std::exception_ptr error = nullptr)
         {
             return {std::move(output), std::nullopt, true, std::move(error)};
         }
@@ -110,7 +114,7 @@ private:
     core::Duration m_lastChange;
     core::Duration m_segmentStart;
     std::deque<core::Duration> m_failures;
-    std::optional<LiveTranscriber::Stream> m_output;
+    std::optional<TranscriberStream> m_output;
     bool m_stopped = false; // no segment begins after stop
     std::deque<Delivery> m_outbox;
     bool m_delivering = false;

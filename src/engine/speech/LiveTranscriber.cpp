@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 
-bool SpeechEnvironment::forcesLegacySpeech() const
+bool SpeechEnvironment::forcesClassicSpeech() const
 {
-    return settings && settings->boolValue(QStringLiteral("forceLegacySpeech")).value_or(false);
+    return settings && settings->boolValue(QString::fromLatin1(forceClassicSpeechKey)).value_or(false);
 }
 
 QString LiveTranscriber::TranscriberError::description() const
@@ -33,7 +33,7 @@ LiveTranscriber::~LiveTranscriber() = default;
 
 QCoro::Task<bool> LiveTranscriber::prefersAnalyzer(AppLanguage language, SpeechEnvironment environment)
 {
-    if (environment.forcesLegacySpeech())
+    if (environment.forcesClassicSpeech())
         co_return false;
     if (!environment.capabilities.speechAnalyzer)
         co_return false;
@@ -70,19 +70,9 @@ QCoro::Task<LiveTranscriber::Stream> LiveTranscriber::startLegacy()
 
 void LiveTranscriber::append(const platform::audio::AudioBufferPtr &buffer)
 {
-    if (m_legacy) {
-        // The request is taken under the back end's lock and fed after it: a buffer that meets a change of
-        // segment goes to the ended request and is dropped there, as it would have been a moment later.
-        std::shared_ptr<platform::speech::RecognitionRequest> request;
-        {
-            std::lock_guard lock(m_legacy->m_lock);
-            request = m_legacy->m_request;
-        }
-        if (request)
-            request->append(buffer);
-        return;
-    }
-    if (m_environment.capabilities.speechAnalyzer && m_analyzer)
+    if (m_legacy)
+        m_legacy->append(buffer);
+    else if (m_environment.capabilities.speechAnalyzer && m_analyzer)
         m_analyzer->append(buffer);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/AppError.h"
-#include "core/AsyncStream.h"
 #include "engine/model/AppLanguage.h"
 #include "engine/speech/SpeechEnvironment.h"
+#include "engine/speech/TranscriberUpdate.h"
 #include "platform/audio/AudioBuffer.h"
 
 #include <QCoro/QCoroTask>
@@ -18,20 +18,14 @@ class AnalyzerTranscriber;
 // system has it and the language's model is installed, else the classic recognizer) and returns its stream of
 // updates; append hands it captured audio from the capture thread; stop ends it. One meeting only.
 //
-// `legacy` and `modern` are written only by start (before capture starts) and stop (after it has stopped),
-// so append reads them without a lock of its own.
+// `m_legacy` and `m_analyzer` are written only by start (before capture starts) and stop (after it has
+// stopped), so append reads them without a lock of its own.
 //
 // start, append and stop are virtual so that a meeting can run on a scripted recognizer in tests and benchmarks.
 class LiveTranscriber {
 public:
-    // One recognition result: the text of the current utterance and whether it is the line's last one.
-    struct Update {
-        QString text;
-        bool isFinal = false;
-        bool operator==(const Update &) const = default;
-    };
-    // Partial and final updates in order; ends normally after stop or with the error the back end gave up with.
-    using Stream = core::AsyncStream<Update>;
+    using Update = TranscriberUpdate;
+    using Stream = TranscriberStream;
 
     // No back end can be used for the language.
     class TranscriberError : public core::AppError {

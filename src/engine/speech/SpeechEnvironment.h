@@ -19,6 +19,9 @@ struct SpeechEnvironment {
     platform::Capabilities capabilities;
     const core::Settings *settings = nullptr; // null: no setting is made, every one has its default
 
+    // The switch that sends every language to the classic recognizer, under its stored name.
+    static constexpr auto forceClassicSpeechKey = "forceLegacySpeech";
+
     // Whether the settings ask for the classic recognizer whatever the system offers.
-    bool forcesLegacySpeech() const;
+    bool forcesClassicSpeech() const;
 };

@@ -57,7 +57,7 @@ TEST_F(ModelContextSaveTest, AFailedSaveLeavesTheStoreAsItWas)
     addLine(*context, meeting, 1);
     line->setOriginal(QStringLiteral("after"));
     context->remove(meeting);
-    context->setFailsSaves(true);
+    failing.failsSaves = true;
     EXPECT_THROW(context->save(), core::PlatformError);
     EXPECT_EQ(storedMeetings(), 1);
     EXPECT_EQ(storedLines(), 1);
@@ -65,7 +65,7 @@ TEST_F(ModelContextSaveTest, AFailedSaveLeavesTheStoreAsItWas)
 
     // The changes wait for the next save.
     EXPECT_TRUE(context->hasChanges());
-    context->setFailsSaves(false);
+    failing.failsSaves = false;
     context->save();
     EXPECT_EQ(storedMeetings(), 1);
     EXPECT_EQ(storedCount("SELECT id FROM meeting"), doomed->persistentID());
@@ -136,11 +136,11 @@ TEST_F(ModelContextSaveTest, AFailedAutosaveIsLoggedAndRetriedByTheNextSave)
 {
     auto context = openStore(true);
     makeMeeting(*context);
-    context->setFailsSaves(true);
+    failing.failsSaves = true;
     m_clock.advanceSeconds(1);
     EXPECT_EQ(storedMeetings(), 0);
     EXPECT_TRUE(loggedStoreError(QStringLiteral("the meetings of this run cannot be saved: the disk could not be written")));
-    context->setFailsSaves(false);
+    failing.failsSaves = false;
     context->saveBeforeQuit();
     EXPECT_EQ(storedMeetings(), 1);
 }

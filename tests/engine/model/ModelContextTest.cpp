@@ -178,15 +178,15 @@ TEST_F(ModelContextTest, RecordsKeepTheirIdentity)
     EXPECT_GT(makeMeeting(*context)->persistentID(), id);
 }
 
-TEST_F(ModelContextTest, FetchFailureHook)
+TEST_F(ModelContextTest, AStoreThatCannotBeReadFailsFetchesButNotLiveRecords)
 {
     auto context = openStore();
     auto meeting = makeMeeting(*context);
     context->save();
-    context->setFailsFetches(true);
+    failing.failsFetches = true;
     EXPECT_THROW(context->fetch(), core::PlatformError);
     EXPECT_EQ(context->meeting(meeting->persistentID()), meeting); // a live record needs no read
-    context->setFailsFetches(false);
+    failing.failsFetches = false;
     EXPECT_EQ(context->fetch().size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/model/ModelContext.h"
 #include "engine/model/SqliteDatabase.h"
 #include "support/ManualClock.h"
+#include "support/store/FailingStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +13,7 @@
 
 #include <algorithm>
 
-// A store file in a fresh temporary folder, a manual clock, and ways to make records and to look at the file
+// A store file in a fresh temporary folder, a manual clock, a switch that makes its saves or fetches fail, and ways to make records and to look at the file
 // through a connection of its own (which sees only what was committed).
 class StoreFixture : public ::testing::Test {
 public:
@@ -22,7 +23,7 @@ public:
 
     std::unique_ptr<ModelContext> openStore(bool autosave = false)
     {
-        return ModelContext::open(path(), {&m_clock, autosave, std::chrono::seconds(1)});
+        return ModelContext::open(path(), {&m_clock, autosave, std::chrono::seconds(1), &failing});
     }
 
     qint64 storedCount(const char *sql) const { return SqliteDatabase(path()).scalar(sql); }
@@ -71,4 +72,7 @@ public:
 protected:
     QTemporaryDir m_dir;
     testing_support::ManualClock m_clock{t0};
+
+public:
+    testing_support::FailingStore failing;
 };

@@ -25,7 +25,7 @@ TEST_F(ReadinessTest, SpeechCheckOnAnAnalyzerSystemFollowsTheDecisionTable)
         Analyzer analyzer;
         Classic classic;
         bool inClassicSet;
-        bool forceLegacy;
+        bool forceClassic;
         State expected;
         QJsonValue storedAfter; // the stored classic set, which starts as ["en", "zh"] or ["zh"]
     } cases[] = {
@@ -46,10 +46,10 @@ TEST_F(ReadinessTest, SpeechCheckOnAnAnalyzerSystemFollowsTheDecisionTable)
             scriptModel(en, c.analyzer == Analyzer::installed ? Model::installed : Model::supported);
         scriptClassic(en, c.classic);
         storeClassic(c.inClassicSet ? QStringList{"en", "zh"} : QStringList{"zh"});
-        if (c.forceLegacy)
-            forceLegacySpeech();
+        if (c.forceClassic)
+            forceClassicSpeech();
         else
-            core::Settings::standard().remove(QString::fromLatin1(Readiness::forceLegacySpeechKey));
+            core::Settings::standard().remove(QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey));
         make();
         const SignalCount classicChanges(*readiness, &Readiness::classicSpeechChanged);
 

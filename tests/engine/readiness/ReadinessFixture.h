@@ -65,7 +65,7 @@ protected:
         drainEvents(); // what the test set going ends while the fakes and the clock still exist
         readiness.reset();
         core::Settings::standard().remove(QString::fromLatin1(Readiness::classicSpeechKey));
-        core::Settings::standard().remove(QString::fromLatin1(Readiness::forceLegacySpeechKey));
+        core::Settings::standard().remove(QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey));
     }
 
     // `analyzerSystem`: whether the system offers the on-device analyzer.
@@ -97,7 +97,7 @@ protected:
     {
         return core::Settings::standard().value(QString::fromLatin1(Readiness::classicSpeechKey));
     }
-    void forceLegacySpeech() { core::Settings::standard().setBool(QString::fromLatin1(Readiness::forceLegacySpeechKey), true); }
+    void forceClassicSpeech() { core::Settings::standard().setBool(QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey), true); }
 
     // The installation requests that were started. (Checks ask for requests too, to learn whether a model is
     // installed, but never start them.)

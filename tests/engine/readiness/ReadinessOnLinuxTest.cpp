@@ -18,7 +18,7 @@ protected:
     ~ReadinessOnLinuxTest() override
     {
         readiness.reset();
-        for (const char *key : {Readiness::classicSpeechKey, Readiness::forceLegacySpeechKey,
+        for (const char *key : {Readiness::classicSpeechKey, SpeechEnvironment::forceClassicSpeechKey,
                                 platform::speech::PocketsphinxModel::folderSetting})
             core::Settings::standard().remove(QString::fromLatin1(key));
     }
@@ -77,9 +77,9 @@ TEST_F(ReadinessOnLinuxTest, ATranslationDownloadEndsThroughTheHost)
     EXPECT_EQ(logLines().last(), "INFO download finished: translation ja->en -> unsupported");
 }
 
-TEST_F(ReadinessOnLinuxTest, TheLegacySwitchPutsEnglishOnTheClassicRecognizer)
+TEST_F(ReadinessOnLinuxTest, TheClassicSwitchPutsEnglishOnTheClassicRecognizer)
 {
-    core::Settings::standard().setBool(QString::fromLatin1(Readiness::forceLegacySpeechKey), true);
+    core::Settings::standard().setBool(QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey), true);
     make();
     await(readiness->refresh(en, en, AudioSource::system));
     EXPECT_EQ(readiness->currentState(Kind::speech(en)), State::needsDownload());

@@ -79,7 +79,7 @@ TEST_F(ReadinessSpeechDownloadTest, AModelThatStaysMissingFailsOrFallsBackToTheC
     const QString didNotFinish =
         QStringLiteral("The download did not finish. Check the network connection and try again.");
     const QString failedLine = QStringLiteral("ERROR speech download failed for en: Error Domain=fake.speech Code=7 \"disk \"full\"\"");
-    enum class Script { queryFails, installFails, forceLegacy, noAnalyzerModel };
+    enum class Script { queryFails, installFails, forceClassic, noAnalyzerModel };
     const struct {
         const char *name;
         Script script;
@@ -94,10 +94,10 @@ TEST_F(ReadinessSpeechDownloadTest, AModelThatStaysMissingFailsOrFallsBackToTheC
           "INFO download finished: speech en -> ready"}},
         {"installation fails, no classic", Script::installFails, Classic::unavailable, State::failed(QStringLiteral("disk \"full\"")),
          {failedLine, diagnostics, "INFO download finished: speech en -> failed(\"disk \\\"full\\\"\")"}},
-        {"switched to classic, classic stands in", Script::forceLegacy, Classic::onDevice, State::ready(),
+        {"switched to classic, classic stands in", Script::forceClassic, Classic::onDevice, State::ready(),
          {diagnostics, "WARN speech en: model not installable, using classic recognizer (onDevice=true)",
           "INFO download finished: speech en -> ready"}},
-        {"switched to classic, no classic", Script::forceLegacy, Classic::missing, State::failed(didNotFinish),
+        {"switched to classic, no classic", Script::forceClassic, Classic::missing, State::failed(didNotFinish),
          {diagnostics, "INFO download finished: speech en -> failed(\"" + didNotFinish + "\")"}},
         {"no analyzer model, classic stands in", Script::noAnalyzerModel, Classic::onServers, State::ready(),
          {diagnostics, "WARN speech en: model not installable, using classic recognizer (onDevice=false)",
@@ -106,14 +106,14 @@ TEST_F(ReadinessSpeechDownloadTest, AModelThatStaysMissingFailsOrFallsBackToTheC
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         speech.analyzer = FakeAnalyzerService();
-        core::Settings::standard().remove(QString::fromLatin1(Readiness::forceLegacySpeechKey));
+        core::Settings::standard().remove(QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey));
         storeClassic({});
         if (c.script != Script::noAnalyzerModel)
             scriptModel(en, Model::supported);
         if (c.script == Script::queryFails)
             speech.analyzer.installationQueryError = diskFull();
-        if (c.script == Script::forceLegacy)
-            forceLegacySpeech();
+        if (c.script == Script::forceClassic)
+            forceClassicSpeech();
         scriptClassic(en, c.classic);
         prepare();
         const LogWatch caseLog;
@@ -162,7 +162,7 @@ TEST_F(ReadinessSpeechDownloadTest, TheDiagnosticsLineTellsWhatTheInventoryHolds
         if (c.analyzerModel)
             scriptModel(en, Model::supported);
         scriptClassic(en, c.analyzerModel ? Classic::missing : Classic::onServers);
-        forceLegacySpeech();
+        forceClassicSpeech();
         prepare();
         const LogWatch caseLog;
         await(readiness->download(english));

@@ -316,20 +316,19 @@ TEST_F(MeetingSessionStartTest, PreparingTranslationWarmsUpOnlyWhileIdleAndForTw
 
 TEST_F(MeetingSessionStartTest, ObservedValuesNotifyOnlyWhenTheyChange)
 {
-    int phases = 0, lines = 0, channels = 0, errors = 0;
+    int phases = 0, lines = 0, errors = 0;
     QObject::connect(session.get(), &MeetingSession::phaseChanged, [&] { ++phases; });
     QObject::connect(session.get(), &MeetingSession::linesChanged, [&] { ++lines; });
-    QObject::connect(session.get(), &MeetingSession::channelsChanged, [&] { ++channels; });
     QObject::connect(session.get(), &MeetingSession::errorMessageChanged, [&] { ++errors; });
     start();
-    // idle -> starting -> running; no lines to empty, no message to clear; the channels assigned once.
+    // idle -> starting -> running; no lines to empty, no message to clear.
     EXPECT_EQ(phases, 2);
     EXPECT_EQ(lines, 0);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(session->channelCount(), 1);
     stopMeeting();
     EXPECT_EQ(phases, 4);
-    EXPECT_EQ(channels, 2) << "emptying the channels notifies";
+    EXPECT_EQ(session->channelCount(), 0) << "stop empties the channels";
 
     session->setErrorMessage(QStringLiteral("shown"));
     session->setErrorMessage(QStringLiteral("shown"));

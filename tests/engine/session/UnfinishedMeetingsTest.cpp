@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 
 #include "engine/model/SqliteDatabase.h"
+#include "support/store/FailingStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -104,7 +105,8 @@ void runChildAndKill(const char *variable, const QString &path, const QString &t
 class UnfinishedMeetingsTest : public ::testing::Test {
 protected:
     ManualClock clock{t0};
-    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1)});
+    testing_support::FailingStore failing;
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&clock, false, std::chrono::seconds(1), &failing});
 };
 
 } // namespace
@@ -132,7 +134,7 @@ TEST_F(UnfinishedMeetingsTest, AFailedFetchChangesNothing)
 {
     const auto open = addMeeting(*context, false, {3});
     context->save();
-    context->setFailsFetches(true);
+    failing.failsFetches = true;
     MeetingSession::closeUnfinishedMeetings(*context);
     EXPECT_FALSE(context->hasChanges());
     EXPECT_FALSE(open->isFinished());

@@ -16,7 +16,7 @@ using Updates = std::vector<LiveTranscriber::Update>;
 namespace {
 
 const QString english = QStringLiteral("en-US");
-const QString forceLegacy = QStringLiteral("forceLegacySpeech");
+const QString forceClassic = QString::fromLatin1(SpeechEnvironment::forceClassicSpeechKey);
 
 AudioBufferPtr captured()
 {
@@ -28,7 +28,7 @@ AudioBufferPtr captured()
 
 class LiveTranscriberTest : public ::testing::Test {
 protected:
-    ~LiveTranscriberTest() override { core::Settings::standard().remove(forceLegacy); }
+    ~LiveTranscriberTest() override { core::Settings::standard().remove(forceClassic); }
 
     // The classic recognizer for English (available or not) and the analyzer's English model (installed or not).
     void script(bool classicAvailable, bool analyzerInstalled)
@@ -47,7 +47,7 @@ TEST_F(LiveTranscriberTest, TheBackEndIsChosenBySystemModelAndSwitch)
     struct Case {
         const char *name;
         bool analyzerSystem;
-        bool forceLegacySpeech;
+        bool forcesClassicSpeech;
         bool classicAvailable;
         bool analyzerInstalled;
         enum { classic, analyzer, unsupported, assetsMissing } expected;
@@ -66,7 +66,7 @@ TEST_F(LiveTranscriberTest, TheBackEndIsChosenBySystemModelAndSwitch)
         FakeSpeech local;
         local.classic.setRecognizer(english, {c.classicAvailable, true});
         local.analyzer.setSupported(english, english, c.analyzerInstalled);
-        core::Settings::standard().setBool(forceLegacy, c.forceLegacySpeech);
+        core::Settings::standard().setBool(forceClassic, c.forcesClassicSpeech);
         const auto env = local.environment(c.analyzerSystem);
         EXPECT_EQ(await(LiveTranscriber::prefersAnalyzer(AppLanguage::english, env)), c.expected == Case::analyzer);
 

@@ -183,10 +183,10 @@ TEST_F(CloudSyncFlowTest, StoreErrorsEndTheSyncWithTheirOwnText)
     syncedBefore();
     addMeeting(t0, 1);
     const LogTail log;
-    context->setFailsFetches(true);
+    failing.failsFetches = true;
     runSync();
-    context->setFailsFetches(false);
-    context->setFailsSaves(true);
+    failing.failsFetches = false;
+    failing.failsSaves = true;
     runSync();
 
     EXPECT_EQ(syncLog(log),

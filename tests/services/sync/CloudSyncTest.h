@@ -8,6 +8,7 @@
 #include "support/LogTail.h"
 #include "support/QtPrinters.h"
 #include "support/account/AccountTest.h"
+#include "support/store/FailingStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -67,7 +68,8 @@ protected:
     QStringList syncLog(const testing_support::LogTail &tail) { return tail.entries().filter(QStringLiteral("[sync]")); }
 
     core::MemorySettings settings;
-    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}});
+    testing_support::FailingStore failing;
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}, &failing});
     CloudSync sync{settings, bench.clock};
 };
 

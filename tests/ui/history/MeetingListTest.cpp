@@ -104,11 +104,11 @@ TEST_F(MeetingListTest, aStoreThatCannotBeReadLeavesTheListAsItWas)
 {
     addMeeting(QStringLiteral("2025-03-05 10:00"));
     MeetingList list(*context);
-    context->setFailsFetches(true);
+    failing.failsFetches = true;
     addMeeting(QStringLiteral("2025-03-06 10:00"));
     testing_support::drainEvents();
     EXPECT_EQ(starts(list), QStringList({"03-05"}));
-    context->setFailsFetches(false);
+    failing.failsFetches = false;
     list.reload();
     EXPECT_EQ(starts(list), QStringList({"03-06", "03-05"}));
 }

@@ -3,6 +3,7 @@
 #include "engine/model/ModelContext.h"
 
 #include "support/ManualClock.h"
+#include "support/store/FailingStore.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -52,5 +53,6 @@ protected:
     }
 
     testing_support::ManualClock storeClock;
-    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&storeClock, false, {}});
+    testing_support::FailingStore failing;
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory({&storeClock, false, {}, &failing});
 };
