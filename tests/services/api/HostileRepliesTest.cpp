@@ -117,8 +117,9 @@ TEST_F(HostileRepliesTest, AReplyOverTheLimitFailsCleanlyWithBoundedMemory)
                   CloudError("server_error", 200));
         // The client stops reading at the limit: the body never reaches memory whole, and the server is cut off
         // long before the end of an unencoded one.
-        if (!addressSanitizer) // its quarantine keeps freed memory resident by design
+        if (!addressSanitizer) { // its quarantine keeps freed memory resident by design
             EXPECT_LT(PeakMemory::peakBytes() - before, 3 * CloudAPI::maxReplyBytes);
+        }
         if (!c.gzip) {
             testing_support::drainEvents();
             EXPECT_FALSE(service.paddedReplyCompleted());
