@@ -1,8 +1,7 @@
 #include "ui/diagnostics/DiagnosticsButtonModel.h"
 
-#include "core/AppError.h"
-#include "core/Sleep.h"
 #include "ui/i18n/Translations.h"
+#include "ui/style/CopiedConfirmation.h"
 
 #include <QCoreApplication>
 
@@ -44,11 +43,6 @@ QCoro::Task<void> DiagnosticsButtonModel::copy(QPointer<DiagnosticsButtonModel> 
     reports->copyToClipboard(report);
     if (!self)
         co_return;
-    self->setCopied(true);
-    try {
-        co_await core::sleep(clock, copiedDuration, lifetime);
-    } catch (const core::CancelledError &) {
-    }
-    if (self)
-        self->setCopied(false);
+    DiagnosticsButtonModel *model = self;
+    co_await CopiedConfirmation::show(self.data(), [model](bool copied) { model->setCopied(copied); }, clock, lifetime);
 }

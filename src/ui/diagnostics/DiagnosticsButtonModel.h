@@ -18,7 +18,6 @@ class DiagnosticsButtonModel : public ReportButtonModel {
     Q_PROPERTY(QString symbol READ symbol NOTIFY copiedChanged)
 
 public:
-    static constexpr core::Duration copiedDuration = std::chrono::seconds(2);
 
     explicit DiagnosticsButtonModel(QObject *parent = nullptr);
 

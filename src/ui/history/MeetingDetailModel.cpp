@@ -1,7 +1,6 @@
 #include "ui/history/MeetingDetailModel.h"
 
 #include "core/AppError.h"
-#include "core/Sleep.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -9,6 +8,7 @@
 #include "ui/history/MeetingFormat.h"
 #include "ui/history/TextFileWriter.h"
 #include "ui/i18n/Translations.h"
+#include "ui/style/CopiedConfirmation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ QUrl MeetingDetailModel::suggestedFile() const
 void MeetingDetailModel::copyTranscript()
 {
     m_desktop.copyText(m_meeting->transcriptText());
-    showCopied(this, m_clock, m_lifetime);
+    CopiedConfirmation::show(this, [this](bool copied) { setCopied(copied); }, m_clock, m_lifetime);
 }
 
 void MeetingDetailModel::setCopied(bool copied)
@@ -67,18 +67,6 @@ void MeetingDetailModel::setCopied(bool copied)
         return;
     m_copied = copied;
     emit copiedChanged();
-}
-
-QCoro::Task<void> MeetingDetailModel::showCopied(QPointer<MeetingDetailModel> self, core::Clock &clock,
-                                                 core::CancelToken lifetime)
-{
-    self->setCopied(true);
-    try {
-        co_await core::sleep(clock, copiedDuration, lifetime);
-    } catch (const core::CancelledError &) {
-    }
-    if (self)
-        self->setCopied(false);
 }
 
 void MeetingDetailModel::saveTranscript(const QUrl &file)

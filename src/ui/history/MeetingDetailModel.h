@@ -34,7 +34,6 @@ class MeetingDetailModel : public QAbstractListModel {
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 public:
     // How long the page says "Copied" after "Copy Transcript".
-    static constexpr core::Duration copiedDuration = std::chrono::seconds(2);
 
     enum Role {
         LineIdRole = Qt::UserRole + 1, // the line's persistent identifier (qint64)
@@ -80,8 +79,6 @@ signals:
 
 private:
     void setCopied(bool copied);
-    static QCoro::Task<void> showCopied(QPointer<MeetingDetailModel> self, core::Clock &clock,
-                                        core::CancelToken lifetime);
     void setSaving(bool saving);
     void setSaveError(const QString &error);
 
