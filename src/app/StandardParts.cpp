@@ -51,7 +51,9 @@ OrvintaApp::Parts standardParts(QQmlEngine &engine)
         return std::make_unique<Readiness>(translation, speechEnvironment, settings);
     };
     parts.stores.account = [secrets, desktop] { return std::make_unique<AccountStore>(*secrets, *desktop); };
-    parts.stores.sync = [&settings] { return std::make_unique<CloudSync>(settings); };
+    parts.stores.sync = [&settings](ModelContext &context, AccountStore &account) {
+        return std::make_unique<CloudSync>(context, account, settings);
+    };
     parts.stores.updates = [&settings] { return std::make_unique<UpdateChecker>(settings); };
     parts.stores.subtitles = [&engine, &settings, &clock] {
         return std::make_unique<SubtitlePanelController>(engine, settings, clock);

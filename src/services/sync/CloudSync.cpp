@@ -12,8 +12,10 @@ namespace {
 const QString category = u"sync"_s;
 } // namespace
 
-CloudSync::CloudSync(core::Settings &settings, core::Clock &clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_clock(clock), m_pending(settings)
+CloudSync::CloudSync(ModelContext &context, AccountStore &account, core::Settings &settings, core::Clock &clock,
+                     QObject *parent)
+    : QObject(parent), m_context(&context), m_account(&account), m_settings(settings), m_clock(clock),
+      m_pending(settings)
 {
 }
 
@@ -48,9 +50,9 @@ void CloudSync::setRunning(const std::optional<core::TaskHandle<void>> &handle)
         emit runningChanged();
 }
 
-QCoro::Task<void> CloudSync::sync(ModelContext &context, AccountStore &account)
+QCoro::Task<void> CloudSync::sync()
 {
-    if (!account.user())
+    if (!m_account || !m_context || !m_account->user())
         co_return;
     if (m_running) {
         const core::TaskHandle<void> running = *m_running;
@@ -59,12 +61,11 @@ QCoro::Task<void> CloudSync::sync(ModelContext &context, AccountStore &account)
     }
     // Made and stored with no suspension in between, so two callers never both start one. The sync is a task
     // of its own: whoever waits for it may give up without stopping it.
-    const auto handle = core::spawn([self = QPointer<CloudSync>(this), context = QPointer<ModelContext>(&context),
-                                     account = QPointer<AccountStore>(&account)](
-                                        core::CancelToken cancel) -> QCoro::Task<void> {
-        if (self)
-            co_await self->performSync(context, account, std::move(cancel));
-    });
+    const auto handle = core::spawn(
+        [self = QPointer<CloudSync>(this)](core::CancelToken cancel) -> QCoro::Task<void> {
+            if (self)
+                co_await self->performSync(std::move(cancel));
+        });
     QPointer<CloudSync> self(this);
     setRunning(handle);
     co_await handle.join();
@@ -72,12 +73,11 @@ QCoro::Task<void> CloudSync::sync(ModelContext &context, AccountStore &account)
         self->setRunning(std::nullopt);
 }
 
-QCoro::Task<void> CloudSync::performSync(QPointer<ModelContext> context, QPointer<AccountStore> account,
-                                         core::CancelToken cancel)
+QCoro::Task<void> CloudSync::performSync(core::CancelToken cancel)
 {
     QPointer<CloudSync> self(this);
     setStatus(Status::syncing());
-    CloudSyncPass pass(self, std::move(context), std::move(account), m_settings, m_clock, std::move(cancel));
+    CloudSyncPass pass(self, m_context, m_account, m_settings, m_clock, std::move(cancel));
     std::exception_ptr error;
     try {
         co_await pass.run();
@@ -101,26 +101,20 @@ QCoro::Task<void> CloudSync::performSync(QPointer<ModelContext> context, QPointe
                           .arg(pass.remote()));
 }
 
-void CloudSync::deleteMeeting(const std::shared_ptr<Meeting> &meeting, ModelContext &context, AccountStore &account)
+void CloudSync::deleteMeeting(const std::shared_ptr<Meeting> &meeting)
 {
-    if (!meeting)
+    if (!meeting || !m_context)
         return;
     if (meeting->syncedAt() && !meeting->cloudID().isEmpty())
         m_pending.append(meeting->cloudID());
-    context.remove(meeting);
+    m_context->remove(meeting);
     try {
-        context.save();
+        m_context->save();
     } catch (...) {
         // Dropped: the change stays pending in the context, whose own saving tries again.
     }
     // Started from the event loop, so that deletions made together are queued before the sync reads the queue;
     // it joins a sync that already runs.
     QMetaObject::invokeMethod(
-        this,
-        [this, context = QPointer<ModelContext>(&context), account = QPointer<AccountStore>(&account)] {
-            if (context && account) {
-                [[maybe_unused]] auto unkept = sync(*context, *account);
-            }
-        },
-        Qt::QueuedConnection);
+        this, [this] { [[maybe_unused]] auto unkept = sync(); }, Qt::QueuedConnection);
 }

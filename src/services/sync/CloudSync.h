@@ -23,7 +23,8 @@ class ModelContext;
 
 // The backup of the signed-in user's meetings to the service: finished meetings are uploaded once, meetings the
 // service lists that this device lacks are downloaded once, and deletions made here are passed on. One sync runs
-// at a time; callers that come while it runs wait for it. Lives on the main thread for the whole process.
+// at a time; callers that come while it runs wait for it. Lives on the main thread for the whole process, and works
+// on one store of meetings for the one account store it is made with.
 class CloudSync : public QObject {
     Q_OBJECT
 
@@ -56,8 +57,10 @@ public:
 
     static inline const QString lastSyncedUserIDKey = QStringLiteral("lastSyncedUserID");
 
-    explicit CloudSync(core::Settings &settings,
-                       core::Clock &clock = core::Clock::system(), QObject *parent = nullptr);
+    // `context` and `account` outlive this; a sync whose context or account goes away meanwhile ends at its next
+    // wait.
+    CloudSync(ModelContext &context, AccountStore &account, core::Settings &settings,
+              core::Clock &clock = core::Clock::system(), QObject *parent = nullptr);
     // Cancels a sync that still runs; it ends quietly at its next wait.
     ~CloudSync() override;
 
@@ -68,14 +71,13 @@ public:
     const std::optional<core::TaskHandle<void>> &running() const { return m_running; }
 
     // Runs a sync, or joins the one that runs, and returns when it has ended; the outcome is in status() and
-    // lastSyncedAt(). Returns at once, changing nothing, while nobody is signed in. Never fails. `context` and
-    // `account` must outlive the call; a sync whose context or account goes away ends at its next wait.
-    QCoro::Task<void> sync(ModelContext &context, AccountStore &account);
+    // lastSyncedAt(). Returns at once, changing nothing, while nobody is signed in. Never fails.
+    QCoro::Task<void> sync();
 
-    // Deletes `meeting` from `context` and, when it had been backed up, queues its deletion on the service; then
+    // Deletes `meeting` from the store of meetings and, when it had been backed up, queues its deletion on the service; then
     // saves (a failure is dropped) and starts a sync from the event loop that nobody waits for. Never fails.
     // (Named so because `delete` is taken in C++.)
-    void deleteMeeting(const std::shared_ptr<Meeting> &meeting, ModelContext &context, AccountStore &account);
+    void deleteMeeting(const std::shared_ptr<Meeting> &meeting);
 
     // The deletions still to be sent.
     PendingCloudDeletes &pendingDeletes() { return m_pending; }
@@ -103,9 +105,10 @@ private:
     void setRunning(const std::optional<core::TaskHandle<void>> &handle);
 
     // The body of one sync: never fails; its outcome goes to status, lastSyncedAt and the log.
-    QCoro::Task<void> performSync(QPointer<ModelContext> context, QPointer<AccountStore> account,
-                                  core::CancelToken cancel);
+    QCoro::Task<void> performSync(core::CancelToken cancel);
 
+    QPointer<ModelContext> m_context;
+    QPointer<AccountStore> m_account;
     core::Settings &m_settings;
     core::Clock &m_clock;
     PendingCloudDeletes m_pending;

@@ -45,14 +45,6 @@ void AccountViewModel::setSync(CloudSync *sync)
     emit backupChanged();
 }
 
-void AccountViewModel::setModelContext(ModelContext *context)
-{
-    if (m_modelContext == context)
-        return;
-    m_modelContext = context;
-    emit storesChanged();
-}
-
 // The user's address and name come from the service: shown on one line, cut to a label's length.
 QString AccountViewModel::userEmail() const
 {
@@ -157,12 +149,11 @@ void AccountViewModel::signOut()
 
 void AccountViewModel::launchSync()
 {
-    runSync(m_sync, m_modelContext, m_account);
+    runSync(m_sync);
 }
 
-QCoro::Task<void> AccountViewModel::runSync(QPointer<CloudSync> sync, QPointer<ModelContext> context,
-                                            QPointer<AccountStore> account)
+QCoro::Task<void> AccountViewModel::runSync(QPointer<CloudSync> sync)
 {
-    if (sync && context && account)
-        co_await sync->sync(*context, *account);
+    if (sync)
+        co_await sync->sync();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/model/ModelContext.h"
 #include "services/account/AccountStore.h"
 #include "services/sync/CloudSync.h"
 
@@ -20,7 +19,6 @@ class AccountViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY storesChanged)
     Q_PROPERTY(CloudSync *sync READ sync WRITE setSync NOTIFY storesChanged)
-    Q_PROPERTY(ModelContext *modelContext READ modelContext WRITE setModelContext NOTIFY storesChanged)
 
     Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY accountStateChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY accountStateChanged)
@@ -58,8 +56,6 @@ public:
     void setAccount(AccountStore *account);
     CloudSync *sync() const { return m_sync; }
     void setSync(CloudSync *sync);
-    ModelContext *modelContext() const { return m_modelContext; }
-    void setModelContext(ModelContext *context);
 
     bool isSignedIn() const { return m_account && m_account->user(); }
     QString userEmail() const;
@@ -101,12 +97,10 @@ private:
     void userMayHaveChanged();
     // Starts a sync that nobody keeps or waits for.
     void launchSync();
-    static QCoro::Task<void> runSync(QPointer<CloudSync> sync, QPointer<ModelContext> context,
-                                     QPointer<AccountStore> account);
+    static QCoro::Task<void> runSync(QPointer<CloudSync> sync);
 
     QPointer<AccountStore> m_account;
     QPointer<CloudSync> m_sync;
-    QPointer<ModelContext> m_modelContext;
     bool m_shown = false;
     bool m_hadUser = false;
 };

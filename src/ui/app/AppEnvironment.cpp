@@ -1,5 +1,7 @@
 #include "ui/app/AppEnvironment.h"
 
+#include "ui/translate/AppTranslateStores.h"
+
 #include <QQmlEngine>
 
 AppEnvironment::AppEnvironment(Parts parts, QObject *parent)
@@ -20,4 +22,14 @@ HistoryModel *AppEnvironment::makeHistory(QObject *owner) const
 {
     // Parented to its sheet, so the sheet's removal ends it; QML never collects an object that has a parent.
     return new HistoryModel({m_parts.modelContext, m_parts.account, m_parts.sync, m_parts.desktop, m_parts.clock}, owner);
+}
+
+TranslateViewModel *AppEnvironment::makeTranslateScreen(QObject *owner) const
+{
+    // The stores are kept by the screen and by the tasks it starts, which may outlive it.
+    auto stores = std::make_shared<AppTranslateStores>(AppTranslateStores::Parts{
+        m_parts.session, m_parts.readiness, m_parts.sync, m_parts.modelContext, m_parts.subtitles});
+    auto *screen = new TranslateViewModel(std::move(stores), {m_parts.settings, &m_parts.clock, QLocale()}, owner);
+    screen->appear();
+    return screen;
 }

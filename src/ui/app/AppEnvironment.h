@@ -11,6 +11,7 @@
 #include "ui/diagnostics/StoreDiagnosticReports.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/panel/SubtitlePanelController.h"
+#include "ui/translate/TranslateViewModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -27,8 +28,9 @@ class Desktop;
 
 // What every screen of the main window may use: the six stores, the store of meetings, the settings, the
 // desktop, the clock, the translation engine the translator and the readiness share, and the diagnostic report.
-// The screens get it as their `app` property and hand the parts they need to their view-models. The objects
-// belong to the application (C++), never to QML, and live as long as the window's content.
+// The screens get it as their `app` property, and take their view-models from its factories or the typed stores
+// they need from its properties. The objects belong to the application (C++), never to QML, and live as long as
+// the window's content.
 class AppEnvironment : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -79,6 +81,8 @@ public:
 
     // The history sheet's model for one opening of the sheet, owned by `owner` (the sheet's content).
     Q_INVOKABLE HistoryModel *makeHistory(QObject *owner) const;
+    // The translate screen's model on the application's stores, already on screen, owned by `owner` (the screen).
+    Q_INVOKABLE TranslateViewModel *makeTranslateScreen(QObject *owner) const;
 
 private:
     Parts m_parts;

@@ -15,9 +15,10 @@ T &AppStores::Lazy<T>::get()
     return *m_value;
 }
 
-AppStores::AppStores(Factories factories)
+AppStores::AppStores(Factories factories, std::function<ModelContext &()> context)
     : m_session(std::move(factories.session)), m_readiness(std::move(factories.readiness)),
-      m_account(std::move(factories.account)), m_sync(std::move(factories.sync)),
+      m_account(std::move(factories.account)),
+      m_sync([this, make = std::move(factories.sync), context = std::move(context)] { return make(context(), account()); }),
       m_updates(std::move(factories.updates)), m_subtitles(std::move(factories.subtitles))
 {
 }

@@ -6,13 +6,15 @@
 class AccountStore;
 class CloudSync;
 class MeetingSession;
+class ModelContext;
 class Readiness;
 class SubtitlePanelController;
 class UpdateChecker;
 
 // The six stores that live as long as the process. Each is made on its first read and the same object is
 // returned ever after; nothing is made before that. The window content reads them in the order below, so that
-// is the order in which they come into being. They are destroyed in the reverse order.
+// is the order in which they come into being. They are destroyed in the reverse order. The backup is made on the
+// store of meetings and the account store it works with.
 class AppStores {
 public:
     template<typename T>
@@ -22,12 +24,13 @@ public:
         Factory<MeetingSession> session;
         Factory<Readiness> readiness;
         Factory<AccountStore> account;
-        Factory<CloudSync> sync;
+        std::function<std::unique_ptr<CloudSync>(ModelContext &context, AccountStore &account)> sync;
         Factory<UpdateChecker> updates;
         Factory<SubtitlePanelController> subtitles;
     };
 
-    explicit AppStores(Factories factories);
+    // `context` gives the store of meetings (opening it on first call); it is asked when the backup is made.
+    AppStores(Factories factories, std::function<ModelContext &()> context);
     ~AppStores();
     AppStores(const AppStores &) = delete;
     AppStores &operator=(const AppStores &) = delete;

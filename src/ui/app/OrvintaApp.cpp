@@ -19,7 +19,8 @@ const QUrl mainWindowSource(QStringLiteral("qrc:/Orvinta/qml/Main.qml"));
 }
 
 OrvintaApp::OrvintaApp(Parts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts)), m_stores(std::move(m_parts.stores))
+    : QObject(parent), m_parts(std::move(parts)),
+      m_stores(std::move(m_parts.stores), [this]() -> ModelContext & { return openedStore(); })
 {
     if (!m_parts.quit)
         m_parts.quit = [] { QCoreApplication::quit(); };
@@ -52,12 +53,7 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
 {
     if (m_window)
         return m_window;
-    if (!m_context) {
-        m_context = m_parts.openStore();
-        // Changes are saved a moment after they are made; what is still pending is saved at a normal quit.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_context.get(),
-                &ModelContext::saveBeforeQuit);
-    }
+    openedStore();
     buildWindowContent();
 
     QQmlComponent component(&engine, mainWindowSource);
@@ -84,6 +80,17 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
     });
     runUpdateChecks();
     return window;
+}
+
+ModelContext &OrvintaApp::openedStore()
+{
+    if (!m_context) {
+        m_context = m_parts.openStore();
+        // Changes are saved a moment after they are made; what is still pending is saved at a normal quit.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_context.get(),
+                &ModelContext::saveBeforeQuit);
+    }
+    return *m_context;
 }
 
 bool OrvintaApp::eventFilter(QObject *watched, QEvent *event)

@@ -91,6 +91,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The store of meetings, opened on first use.
+    ModelContext &openedStore();
     void buildWindowContent();
     void runUpdateChecks();
     static QCoro::Task<void> copyReport(QPointer<OrvintaApp> app);

@@ -59,12 +59,12 @@ QCoro::Task<void> HistoryModel::refresh()
 {
     // The backup, the store and the account outlive the model; `this` is not touched after the wait.
     CloudSync &sync = m_parts.sync;
-    co_await sync.sync(m_parts.context, m_parts.account);
+    co_await sync.sync();
 }
 
 void HistoryModel::deleteMeeting(const std::shared_ptr<Meeting> &meeting)
 {
-    m_parts.sync.deleteMeeting(meeting, m_parts.context, m_parts.account);
+    m_parts.sync.deleteMeeting(meeting);
     // The row goes now, not when the store's change notice arrives.
     m_meetings.reload();
 }

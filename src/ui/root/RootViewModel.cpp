@@ -188,5 +188,5 @@ QCoro::Task<void> RootViewModel::runStartup(QPointer<ModelContext> context, QPoi
     co_await account->waitUntilRestored(cancel);
     if (!context || !account || !sync)
         co_return;
-    co_await sync->sync(*context, *account);
+    co_await sync->sync();
 }

@@ -3,7 +3,6 @@
 #include "engine/model/ModelContext.h"
 #include "engine/readiness/TranslationDownloadHost.h"
 #include "engine/translation/TranslatorHost.h"
-#include "services/account/AccountStore.h"
 #include "services/sync/CloudSync.h"
 #include "ui/panel/SubtitlePanelController.h"
 
@@ -22,21 +21,6 @@ AppTranslateStores::AppTranslateStores(Parts parts, QObject *parent) : Translate
     connect(readiness, &Readiness::itemsChanged, this, &TranslateStores::readinessChanged);
     // The languages on server recognition also follow the classic set.
     connect(readiness, &Readiness::classicSpeechChanged, this, &TranslateStores::readinessChanged);
-}
-
-std::shared_ptr<AppTranslateStores> AppTranslateStores::make(QObject *session, QObject *readiness, QObject *sync,
-                                                            QObject *account, QObject *modelContext,
-                                                            QObject *subtitles)
-{
-    auto *s = qobject_cast<MeetingSession *>(session);
-    auto *r = qobject_cast<Readiness *>(readiness);
-    auto *c = qobject_cast<CloudSync *>(sync);
-    auto *a = qobject_cast<AccountStore *>(account);
-    auto *m = qobject_cast<ModelContext *>(modelContext);
-    auto *p = qobject_cast<SubtitlePanelController *>(subtitles);
-    if (!s || !r || !c || !a || !m || !p)
-        return nullptr;
-    return std::make_shared<AppTranslateStores>(Parts{*s, *r, *c, *a, *m, *p});
 }
 
 TranslateStores::Phase AppTranslateStores::phase() const
@@ -126,7 +110,7 @@ QCoro::Task<void> AppTranslateStores::download(ReadinessKind kind)
 
 QCoro::Task<void> AppTranslateStores::sync()
 {
-    return m_parts.sync.sync(m_parts.modelContext, m_parts.account);
+    return m_parts.sync.sync();
 }
 
 void AppTranslateStores::setPanelVisible(bool visible)

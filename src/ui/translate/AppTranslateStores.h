@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class AccountStore;
 class CloudSync;
 class ModelContext;
 class SubtitlePanelController;
@@ -20,15 +19,11 @@ public:
         MeetingSession &session;
         Readiness &readiness;
         CloudSync &sync;
-        AccountStore &account;
         ModelContext &modelContext;
         SubtitlePanelController &subtitles;
     };
 
     explicit AppTranslateStores(Parts parts, QObject *parent = nullptr);
-    // The stores from QML's objects; null unless each one is given and of its type.
-    static std::shared_ptr<AppTranslateStores> make(QObject *session, QObject *readiness, QObject *sync,
-                                                    QObject *account, QObject *modelContext, QObject *subtitles);
 
     Phase phase() const override;
     const QList<Line> &lines() const override;

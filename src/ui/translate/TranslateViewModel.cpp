@@ -1,8 +1,6 @@
 #include "ui/translate/TranslateViewModel.h"
 
-#include "core/Settings.h"
 #include "ui/i18n/Translations.h"
-#include "ui/translate/AppTranslateStores.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -57,34 +55,21 @@ QCoro::Task<void> performPrimaryAction(std::shared_ptr<TranslateStores> stores,
 
 } // namespace
 
-TranslateViewModel::TranslateViewModel(QObject *parent) : TranslateViewModel(nullptr, Environment{}, parent) {}
-
 TranslateViewModel::TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment,
                                        QObject *parent)
     : QObject(parent), m_stores(std::move(stores)),
       m_clock(environment.clock ? *environment.clock : core::Clock::system()),
       m_capabilities(environment.capabilities),
-      m_settings(std::make_shared<TranslateSettings>(
-          environment.settings ? *environment.settings : core::Settings::standard(), environment.locale))
+      m_settings(std::make_shared<TranslateSettings>(environment.settings, environment.locale))
 {
     connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::languagesChanged);
     connect(m_settings.get(), &TranslateSettings::targetChanged, this, &TranslateViewModel::languagesChanged);
-    if (m_stores)
-        connectStores();
+    connectStores();
 }
 
 TranslateViewModel::~TranslateViewModel()
 {
     disappear();
-}
-
-void TranslateViewModel::setStores(TranslateStores *stores)
-{
-    if (m_stores || !stores)
-        return;
-    // Not owned: whoever set them keeps them alive.
-    m_stores = std::shared_ptr<TranslateStores>(stores, [](TranslateStores *) {});
-    connectStores();
 }
 
 void TranslateViewModel::connectStores()
@@ -111,23 +96,11 @@ void TranslateViewModel::connectStores()
     connect(stores, &TranslateStores::errorMessageChanged, this, &TranslateViewModel::errorMessageChanged);
     connect(stores, &TranslateStores::levelChanged, this, &TranslateViewModel::levelChanged);
     updateCentre();
-    emit readyChanged();
-}
-
-void TranslateViewModel::componentComplete()
-{
-    if (!m_stores) {
-        // Kept by the screen and by the tasks it starts, which may outlive it.
-        m_stores = AppTranslateStores::make(m_session, m_readiness, m_sync, m_account, m_modelContext, m_subtitles);
-        if (m_stores)
-            connectStores();
-    }
-    appear();
 }
 
 void TranslateViewModel::appear()
 {
-    if (m_appeared || !m_stores)
+    if (m_appeared)
         return;
     m_appeared = true;
     m_translationHosts = m_stores->hostTranslation();
@@ -213,8 +186,6 @@ void TranslateViewModel::updateCentre()
 
 TranslateViewModel::Centre TranslateViewModel::centre() const
 {
-    if (!m_stores)
-        return Centre::Ready;
     if (!m_stores->lines().isEmpty())
         return Centre::Transcript;
     if (m_stores->phase() != Phase::idle)
@@ -226,7 +197,7 @@ TranslateViewModel::Centre TranslateViewModel::centre() const
 
 bool TranslateViewModel::languageBarEnabled() const
 {
-    return m_stores && m_stores->phase() == Phase::idle;
+    return m_stores->phase() == Phase::idle;
 }
 
 QVariantList TranslateViewModel::languageChoices() const
@@ -251,23 +222,21 @@ QString TranslateViewModel::targetName() const
 
 bool TranslateViewModel::hasError() const
 {
-    return m_stores && m_stores->errorMessage().has_value();
+    return m_stores->errorMessage().has_value();
 }
 
 QString TranslateViewModel::errorMessage() const
 {
-    return m_stores ? m_stores->errorMessage().value_or(QString()) : QString();
+    return m_stores->errorMessage().value_or(QString());
 }
 
 bool TranslateViewModel::allReady() const
 {
-    return m_stores && m_stores->allReady();
+    return m_stores->allReady();
 }
 
 QString TranslateViewModel::serverRecognitionNotice() const
 {
-    if (!m_stores)
-        return {};
     QStringList names;
     for (const AppLanguage language : m_stores->serverRecognitionLanguages())
         names << language.displayName();
@@ -285,7 +254,7 @@ QString TranslateViewModel::serverRecognitionNotice() const
 
 QString TranslateViewModel::readyDescription() const
 {
-    if (m_stores && !m_stores->serverRecognitionLanguages().isEmpty())
+    if (!m_stores->serverRecognitionLanguages().isEmpty())
         return text("Subtitles appear here as people speak. Translation runs on this device.");
     return text("Subtitles appear here as people speak. Speech recognition and translation run entirely on this "
                 "device.");
@@ -293,23 +262,21 @@ QString TranslateViewModel::readyDescription() const
 
 float TranslateViewModel::level() const
 {
-    return m_stores ? m_stores->level() : 0.0f;
+    return m_stores->level();
 }
 
 void TranslateViewModel::primaryAction()
 {
-    if (m_stores)
-        performPrimaryAction(m_stores, m_settings);
+    performPrimaryAction(m_stores, m_settings);
 }
 
 void TranslateViewModel::dismissError()
 {
-    if (m_stores)
-        m_stores->setErrorMessage(std::nullopt);
+    m_stores->setErrorMessage(std::nullopt);
 }
 
 void TranslateViewModel::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive && m_stores && m_stores->phase() == Phase::idle)
+    if (state == Qt::ApplicationActive && m_stores->phase() == Phase::idle)
         refreshOnActivation(m_stores, m_settings);
 }

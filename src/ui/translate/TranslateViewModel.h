@@ -11,7 +11,6 @@
 
 #include <QLocale>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <qqmlintegration.h>
 
@@ -28,26 +27,18 @@ class Settings;
 // button does; shows the floating panel while a meeting runs, if wanted; lends translation sessions while the
 // screen exists; and says what the screen's centre, banner and notice show.
 //
-// The screen appears when the view-model is complete (QML) or `appear()` is called (C++), and goes away with
-// the view-model: its readiness task is cancelled and its translation hosting ends. The tasks started by the
-// primary button and by the application becoming active are not kept and run to their end.
-class TranslateViewModel : public QObject, public QQmlParserStatus {
+// Made in C++ on its stores (the application's through AppEnvironment::makeTranslateScreen, a test's or the
+// gallery's fakes). The screen appears when `appear()` is called and goes away with the view-model: its readiness
+// task is cancelled and its translation hosting ends. The tasks started by the primary button and by the
+// application becoming active are not kept and run to their end.
+class TranslateViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(TranslateStores *stores READ stores WRITE setStores NOTIFY readyChanged)
-    // The application's stores, for a screen made in QML without `stores`: read when the screen appears.
-    Q_PROPERTY(QObject *session MEMBER m_session)
-    Q_PROPERTY(QObject *readiness MEMBER m_readiness)
-    Q_PROPERTY(QObject *sync MEMBER m_sync)
-    Q_PROPERTY(QObject *account MEMBER m_account)
-    Q_PROPERTY(QObject *modelContext MEMBER m_modelContext)
-    Q_PROPERTY(QObject *subtitles MEMBER m_subtitles)
-    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    QML_UNCREATABLE("made by the application on its stores")
     Q_PROPERTY(TranslateSettings *settings READ settings CONSTANT)
-    Q_PROPERTY(ControlBarModel *controlBar READ controlBar NOTIFY readyChanged)
-    Q_PROPERTY(ReadinessCardModel *readinessCard READ readinessCard NOTIFY readyChanged)
-    Q_PROPERTY(TranscriptModel *transcript READ transcript NOTIFY readyChanged)
+    Q_PROPERTY(ControlBarModel *controlBar READ controlBar CONSTANT)
+    Q_PROPERTY(ReadinessCardModel *readinessCard READ readinessCard CONSTANT)
+    Q_PROPERTY(TranscriptModel *transcript READ transcript CONSTANT)
     Q_PROPERTY(Centre centre READ centre NOTIFY centreChanged)
     Q_PROPERTY(bool languageBarEnabled READ languageBarEnabled NOTIFY phaseChanged)
     Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
@@ -72,14 +63,13 @@ public:
 
     // What the screen runs on besides its stores.
     struct Environment {
-        core::Settings *settings = nullptr; // null: core::Settings::standard()
-        core::Clock *clock = nullptr;       // null: the system clock
+        core::Settings &settings;
+        core::Clock *clock = nullptr; // null: the system clock
         QLocale locale;                     // decides the default subtitle language
         platform::Capabilities capabilities = platform::Capabilities::current();
     };
 
-    // For QML: the stores are set as properties, and the screen appears when the component is complete.
-    explicit TranslateViewModel(QObject *parent = nullptr);
+    // `stores` must not be null.
     TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment, QObject *parent = nullptr);
     ~TranslateViewModel() override;
 
@@ -88,9 +78,6 @@ public:
     void disappear();
 
     TranslateStores *stores() const { return m_stores.get(); }
-    // Sets stores that the caller keeps alive (the gallery's, QML's); only before the screen appears.
-    void setStores(TranslateStores *stores);
-    bool isReady() const { return m_controlBar != nullptr; }
 
     TranslateSettings *settings() const { return m_settings.get(); }
     ControlBarModel *controlBar() const { return m_controlBar.get(); }
@@ -113,7 +100,6 @@ public:
     // The readiness task's identity ("ja-en-system") and its current run.
     QString readinessTaskID() const { return m_settings->readinessTaskID(); }
     const core::TaskHandle<void> &readinessTask() const { return m_readinessTask; }
-    // Whether translation sessions are being lent.
 
     // The control bar's primary button and its shortcut: stop and sync, start, or download and start.
     Q_INVOKABLE void primaryAction();
@@ -122,12 +108,7 @@ public:
     // The application's state changed (the platform's scene phase): becoming active while idle refreshes.
     void applicationStateChanged(Qt::ApplicationState state);
 
-    // QQmlParserStatus
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void readyChanged();
     void centreChanged();
     void phaseChanged();
     void languagesChanged();
@@ -146,12 +127,6 @@ private:
     void phaseDidChange();
 
     std::shared_ptr<TranslateStores> m_stores;
-    QObject *m_session = nullptr;
-    QObject *m_readiness = nullptr;
-    QObject *m_sync = nullptr;
-    QObject *m_account = nullptr;
-    QObject *m_modelContext = nullptr;
-    QObject *m_subtitles = nullptr;
     core::Clock &m_clock;
     platform::Capabilities m_capabilities;
     std::shared_ptr<TranslateSettings> m_settings;

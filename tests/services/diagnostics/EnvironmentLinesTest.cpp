@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
+#include "engine/model/ModelContext.h"
 #include "engine/readiness/Readiness.h"
 #include "platform/system/SystemProbe.h"
 #include "platform/translation/LinuxService.h"
@@ -82,7 +83,8 @@ TEST_F(EnvironmentLinesTest, WritesEveryLineInOrder)
     lastRunClean = false;
     analyzer.installationQueryError = std::make_exception_ptr(
         core::PlatformError("orvinta.speech", 7, "inventory offline"));
-    CloudSync sync(settings, bench.clock);
+    const auto context = ModelContext::inMemory();
+    CloudSync sync(*context, account(), settings, bench.clock);
 
     const QStringList expected = requirements + QStringList{
         "Settings: source=ja target=en audio=microphone floating=false",
@@ -139,7 +141,8 @@ TEST_F(EnvironmentLinesTest, SettingsShowDefaultsForWhatIsMissingOrOfAnotherType
 
 TEST_F(EnvironmentLinesTest, AccountAndPreviousRunLines)
 {
-    CloudSync sync(settings, bench.clock);
+    const auto context = ModelContext::inMemory();
+    CloudSync sync(*context, account(), settings, bench.clock);
     EXPECT_EQ(line("Account:"), "Account: signedIn=false");
     EXPECT_EQ(line("Account:", &sync), "Account: signedIn=false sync=idle");
     EXPECT_EQ(line("Previous run:"), "Previous run: ended normally");

@@ -27,7 +27,7 @@ protected:
         return meeting;
     }
     QStringList pending() { return settings.stringListValue(PendingCloudDeletes::key).value_or(QStringList{"<none>"}); }
-    void deleteMeeting(const std::shared_ptr<Meeting> &meeting) { sync.deleteMeeting(meeting, *context, store()); }
+    void deleteMeeting(const std::shared_ptr<Meeting> &meeting) { sync.deleteMeeting(meeting); }
 };
 
 } // namespace
@@ -80,7 +80,7 @@ TEST_F(CloudSyncDeletionTest, MeetingsDeletedDuringASyncNeverComeBack)
     bench.service.script("PUT", "/v1/meetings/" + uploadingID, FakeService::Scripted::held());
     const LogTail log;
 
-    TaskProbe<void> running(sync.sync(*context, store()));
+    TaskProbe<void> running(sync.sync());
     ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
     deleteMeeting(backedUp);
     deleteMeeting(uploading); // not backed up yet, so nothing is queued here

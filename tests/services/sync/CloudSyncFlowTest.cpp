@@ -111,8 +111,8 @@ TEST_F(CloudSyncFlowTest, CallsWhileASyncRunsJoinItAndMakeOneListRequest)
     QSignalSpy statusChanges(&sync, &CloudSync::statusChanged);
     QSignalSpy runningChanges(&sync, &CloudSync::runningChanged);
 
-    TaskProbe<void> first(sync.sync(*context, store()));
-    TaskProbe<void> second(sync.sync(*context, store()));
+    TaskProbe<void> first(sync.sync());
+    TaskProbe<void> second(sync.sync());
     ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
     EXPECT_EQ(sync.status(), CloudSync::Status::syncing());
     EXPECT_TRUE(sync.running());
@@ -258,8 +258,8 @@ TEST_F(CloudSyncFlowTest, AStoreTornDownDuringASyncEndsItQuietly)
     syncedBefore();
     putOnService("remote", remoteMeeting(t0, 1));
     bench.service.script("GET", "/v1/meetings", FakeService::Scripted::held());
-    auto doomed = std::make_unique<CloudSync>(settings, bench.clock);
-    TaskProbe<void> waiting(doomed->sync(*context, store()));
+    auto doomed = std::make_unique<CloudSync>(*context, store(), settings, bench.clock);
+    TaskProbe<void> waiting(doomed->sync());
     ASSERT_TRUE(runUntil([&] { return bench.service.heldCount() == 1; }));
     const LogTail log;
 

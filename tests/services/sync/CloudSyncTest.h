@@ -21,7 +21,6 @@ class CloudSyncTest : public testing_support::AccountTest {
 protected:
     CloudSyncTest()
     {
-        bench.makeStore();
         bench.signIn();
     }
 
@@ -45,7 +44,7 @@ protected:
     void syncedBefore() { settings.setString(CloudSync::lastSyncedUserIDKey, userID()); }
 
     QString userID() { return store().user()->id; }
-    void runSync() { testing_support::await(sync.sync(*context, store())); }
+    void runSync() { testing_support::await(sync.sync()); }
     // The meetings the service holds for the signed-in user: id -> upload body.
     QMap<QString, QJsonValue> serviceMeetings()
     {
@@ -70,7 +69,7 @@ protected:
     core::MemorySettings settings;
     testing_support::FailingStore failing;
     std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}, &failing});
-    CloudSync sync{settings, bench.clock};
+    CloudSync sync{*context, bench.makeStore(), settings, bench.clock};
 };
 
 // A meeting as the service stores it, with `entries` Japanese-to-English entries one second apart.

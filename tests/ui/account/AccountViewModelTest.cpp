@@ -31,10 +31,8 @@ class AccountViewModelTest : public testing_support::AccountTest {
 protected:
     AccountViewModelTest()
     {
-        bench.makeStore();
         sheet.setAccount(&store());
         sheet.setSync(&sync);
-        sheet.setModelContext(context.get());
     }
 
     int listRequests() { return bench.service.count("GET", meetingsPath); }
@@ -54,7 +52,7 @@ protected:
 
     core::MemorySettings settings;
     std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}});
-    CloudSync sync{settings, bench.clock};
+    CloudSync sync{*context, bench.makeStore(), settings, bench.clock};
     AccountViewModel sheet;
 };
 

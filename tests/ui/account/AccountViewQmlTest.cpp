@@ -24,10 +24,8 @@ class AccountViewQmlTest : public testing_support::AccountTest {
 protected:
     AccountViewQmlTest()
     {
-        bench.makeStore();
-        view.setInitialProperties({{"account", QVariant::fromValue<QObject *>(&store())},
-                                   {"sync", QVariant::fromValue<QObject *>(&sync)},
-                                   {"modelContext", QVariant::fromValue<QObject *>(context.get())},
+        view.setInitialProperties({{"account", QVariant::fromValue(&store())},
+                                   {"sync", QVariant::fromValue(&sync)},
                                    {"reports", QVariant::fromValue(&reports)}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(420, 560);
@@ -59,7 +57,7 @@ protected:
 
     core::MemorySettings settings;
     std::unique_ptr<ModelContext> context = ModelContext::inMemory({&bench.clock, false, {}});
-    CloudSync sync{settings, bench.clock};
+    CloudSync sync{*context, bench.makeStore(), settings, bench.clock};
     testing_support::FakeDiagnosticReports reports{bench.desktop, bench.clock};
     std::unique_ptr<QQmlEngine> engine = testing_support::makeQmlEngine();
     QQuickView view{engine.get(), nullptr};

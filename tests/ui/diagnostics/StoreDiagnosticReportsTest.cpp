@@ -3,6 +3,7 @@
 #include "ui/diagnostics/StoreDiagnosticReports.h"
 
 #include "engine/log/AppLog.h"
+#include "engine/model/ModelContext.h"
 #include "engine/readiness/Readiness.h"
 #include "services/api/CloudError.h"
 #include "ui/diagnostics/DiagnosticsButtonModel.h"
@@ -28,7 +29,6 @@ class StoreDiagnosticReportsTest : public testing_support::AccountTest, protecte
 protected:
     StoreDiagnosticReportsTest()
     {
-        bench.makeStore();
         reports.emplace(StoreDiagnosticReports::Parts{
             readiness, store(), sync,
             sources(),
@@ -36,7 +36,8 @@ protected:
     }
 
     Readiness readiness{translation, SpeechEnvironment{&classic, &analyzer, &bench.clock, capabilities}, settings};
-    CloudSync sync{settings, bench.clock};
+    std::unique_ptr<ModelContext> context = ModelContext::inMemory();
+    CloudSync sync{*context, bench.makeStore(), settings, bench.clock};
     std::optional<StoreDiagnosticReports> reports;
 };
 

@@ -38,14 +38,13 @@ void addAccountScenes(Gallery &gallery)
     AccountStore &account = bench.makeStore();
     core::MemorySettings settings;
     const auto context = ModelContext::inMemory({&bench.clock, false, {}});
-    CloudSync sync(settings, bench.clock);
+    CloudSync sync(*context, account, settings, bench.clock);
     testing_support::FakeDiagnosticReports reports(bench.desktop, bench.clock);
     const QUrl sheet(QStringLiteral("qrc:/gallery/AccountSheet.qml"));
-    const QVariantMap stores{{QStringLiteral("account"), QVariant::fromValue<QObject *>(&account)},
-                             {QStringLiteral("sync"), QVariant::fromValue<QObject *>(&sync)},
-                             {QStringLiteral("modelContext"), QVariant::fromValue<QObject *>(context.get())},
+    const QVariantMap stores{{QStringLiteral("account"), QVariant::fromValue(&account)},
+                             {QStringLiteral("sync"), QVariant::fromValue(&sync)},
                              {QStringLiteral("reports"), QVariant::fromValue(&reports)}};
-    const auto runSync = [&] { testing_support::await(sync.sync(*context, account)); };
+    const auto runSync = [&] { testing_support::await(sync.sync()); };
 
     gallery.render(QStringLiteral("account-signed-out"), sheet, stores, true);
 
@@ -84,7 +83,7 @@ void addAccountScenes(Gallery &gallery)
     gallery.render(QStringLiteral("account-signed-in-up-to-date"), sheet, stores);
 
     bench.service.script(QStringLiteral("GET"), QStringLiteral("/v1/meetings"), FakeService::Scripted::held());
-    auto running = sync.sync(*context, account);
+    auto running = sync.sync();
     expect(testing_support::runUntil([&] { return bench.service.heldCount() == 1; }), "the held sync");
     gallery.render(QStringLiteral("account-signed-in-syncing"), sheet, stores);
     bench.service.releaseHeld();

@@ -78,8 +78,8 @@ void addHistoryScenes(Gallery &gallery)
     testing_support::FakeDesktop desktop;
     AccountStore account(secrets, desktop);
     testing_support::runUntil([&] { return account.isRestored(); });
-    CloudSync sync(settings);
     auto context = ModelContext::inMemory({nullptr, false, {}});
+    CloudSync sync(*context, account, settings);
     const auto scene = [](const char *file) { return QUrl(QStringLiteral("qrc:/gallery/") + file); };
 
     {

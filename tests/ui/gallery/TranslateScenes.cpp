@@ -5,9 +5,11 @@
 #include "Gallery.h"
 #include "Scenes.h"
 
+#include "core/MemorySettings.h"
 #include "engine/audio/AudioCaptureError.h"
 #include "engine/model/StoreTrouble.h"
 #include "ui/support/FakeTranslateStores.h"
+#include "ui/translate/TranslateViewModel.h"
 
 #include <QQuickItem>
 
@@ -38,12 +40,16 @@ QList<Readiness::Item> allReady()
     return {item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, en), State::ready())};
 }
 
+// Draws `scene` with the screen's model on `stores` (which outlive it), on settings of its own.
 void render(Gallery &gallery, const QString &name, FakeTranslateStores &stores, bool bothPalettes = false,
-            const char *scene = "TranslateScreen.qml")
+            const char *scene = "TranslateScreen.qml", const Gallery::Prepare &prepare = {})
 {
+    core::MemorySettings settings;
+    TranslateViewModel screen(std::shared_ptr<TranslateStores>(&stores, [](TranslateStores *) {}),
+                              {settings, nullptr, QLocale()});
+    screen.appear();
     gallery.render(name, QUrl(QStringLiteral("qrc:/gallery/") + QString::fromLatin1(scene)),
-                   {{QStringLiteral("stores"), QVariant::fromValue(static_cast<TranslateStores *>(&stores))}},
-                   bothPalettes);
+                   {{QStringLiteral("model"), QVariant::fromValue(&screen)}}, bothPalettes, prepare);
 }
 
 } // namespace
@@ -55,9 +61,8 @@ void addTranslateScenes(Gallery &gallery)
         stores.setItems(allReady());
         render(gallery, QStringLiteral("translate-ready"), stores, true);
         // The audio-source menu open: one choice of several.
-        gallery.render(QStringLiteral("audio-source-menu"), QUrl(QStringLiteral("qrc:/gallery/TranslateScreen.qml")),
-                       {{QStringLiteral("stores"), QVariant::fromValue(static_cast<TranslateStores *>(&stores))}},
-                       false, [](QQuickItem &root) {
+        render(gallery, QStringLiteral("audio-source-menu"), stores, false, "TranslateScreen.qml",
+                       [](QQuickItem &root) {
                            if (auto *button = root.findChild<QObject *>(QStringLiteral("audioSourceMenu")))
                                QMetaObject::invokeMethod(button, "clicked");
                        });

@@ -14,7 +14,6 @@
 // meetings in memory.
 class HistoryFixture : public MeetingStoreFixture<testing_support::AccountTest> {
 protected:
-    HistoryFixture() { bench.makeStore(); }
 
     HistoryModel &makeModel()
     {
@@ -48,7 +47,7 @@ protected:
     int meetingRequests() { return bench.service.count("GET", "/v1/meetings"); }
 
     core::MemorySettings settings;
-    CloudSync sync{settings, bench.clock};
+    CloudSync sync{*context, bench.makeStore(), settings, bench.clock};
     std::unique_ptr<HistoryModel> model;
 };
 

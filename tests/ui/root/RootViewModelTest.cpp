@@ -29,7 +29,7 @@ UpdateChecker::Update offered(const char *version)
     return {QString::fromLatin1(version), QUrl(downloadURL)};
 }
 
-// The root view over the bench's stores, its own store of meetings and settings that outlive a "restart".
+// The root view over the bench's stores and store of meetings, with settings that outlive a "restart".
 class RootViewModelTest : public ::testing::Test {
 protected:
     RootViewModelTest() { restart(); }
@@ -40,7 +40,7 @@ protected:
         root.reset();
         auto &stores = bench.app().stores();
         root = std::make_unique<RootViewModel>(RootViewModel::Stores{stores.updates(), stores.session(),
-                                                                     stores.account(), stores.sync(), *context,
+                                                                     stores.account(), stores.sync(), context(),
                                                                      settings, *bench.desktop});
     }
 
@@ -73,14 +73,14 @@ protected:
         auto meeting = std::make_shared<Meeting>(start, 0, QStringLiteral("ja"), QStringLiteral("en"));
         meeting->setFinished(false);
         meeting->setCloudID(Meeting::makeCloudID(start));
-        context->insert(meeting);
+        context().insert(meeting);
         for (int i = 0; i < lines; ++i) {
             auto line = std::make_shared<MeetingLine>(i, QStringLiteral("こんにちは"), QStringLiteral("Hello"), false,
                                                       start.addSecs(10 * (i + 1)));
             line->setMeeting(meeting);
-            context->insert(line);
+            context().insert(line);
         }
-        context->save();
+        context().save();
         return meeting;
     }
 
@@ -98,8 +98,14 @@ protected:
 
     MeetingSession &session() { return bench.app().stores().session(); }
 
+    // The application's store of meetings, the one its backup works on (opened when the backup is made).
+    ModelContext &context()
+    {
+        bench.app().stores().sync();
+        return *bench.app().modelContext();
+    }
+
     AppTestBench bench;
-    std::unique_ptr<ModelContext> context = ModelContext::inMemory();
     core::MemorySettings settings;
     std::unique_ptr<RootViewModel> root;
 };
@@ -267,9 +273,10 @@ TEST_F(RootViewModelTest, theStartupBacksUpForTheSessionRestoredFromTheKeyring)
     // The next launch: the keyring answers only later.
     bench.secrets.hold();
     auto account = std::make_unique<AccountStore>(bench.secrets, *bench.desktop, bench.clock());
+    CloudSync sync(context(), *account, bench.meeting.settings, bench.clock());
     auto &stores = bench.app().stores();
     root = std::make_unique<RootViewModel>(RootViewModel::Stores{stores.updates(), stores.session(), *account,
-                                                                 stores.sync(), *context, settings, *bench.desktop});
+                                                                 sync, context(), settings, *bench.desktop});
     const auto meeting = leftUnfinished(1);
     root->appear();
     EXPECT_TRUE(meeting->isFinished()); // closing does not wait for the keyring

@@ -45,9 +45,9 @@ OrvintaApp::Parts AppTestBench::parts()
 {
     // Notes the store's name, then makes it.
     const auto noting = [this](const char *name, auto make) {
-        return [this, name, make] {
+        return [this, name, make](auto &...arguments) {
             made << QString::fromLatin1(name);
-            return make();
+            return make(arguments...);
         };
     };
     OrvintaApp::Parts parts;
@@ -65,7 +65,9 @@ OrvintaApp::Parts AppTestBench::parts()
     });
     parts.stores.account =
         noting("account", [this] { return std::make_unique<AccountStore>(secrets, *desktop, clock()); });
-    parts.stores.sync = noting("sync", [this] { return std::make_unique<CloudSync>(meeting.settings, clock()); });
+    parts.stores.sync = noting("sync", [this](ModelContext &context, AccountStore &account) {
+        return std::make_unique<CloudSync>(context, account, meeting.settings, clock());
+    });
     parts.stores.updates =
         noting("updates", [this] { return std::make_unique<UpdateChecker>(meeting.settings, clock()); });
     parts.stores.subtitles = noting("subtitles", [this] {

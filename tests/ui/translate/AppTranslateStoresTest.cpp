@@ -31,33 +31,21 @@ protected:
         environment.capabilities = platform::Capabilities{true, false};
         session = std::make_unique<MeetingSession>(environment);
         readiness = std::make_unique<Readiness>(parts.translation, speech.environment(), parts.settings);
-        stores = AppTranslateStores::make(session.get(), readiness.get(), &sync, &accounts.makeStore(),
-                                          context.get(), &subtitles);
+        stores = std::make_shared<AppTranslateStores>(
+            AppTranslateStores::Parts{*session, *readiness, sync, *context, subtitles});
     }
 
     FakeMeetingParts parts;
     FakeSpeech speech;
     AccountTestBench accounts;
     std::unique_ptr<ModelContext> context = ModelContext::inMemory();
-    CloudSync sync{parts.settings, parts.clock};
+    CloudSync sync{*context, accounts.makeStore(), parts.settings, parts.clock};
     std::unique_ptr<QQmlEngine> engine = makeQmlEngine();
     SubtitlePanelController subtitles{*engine, parts.settings, parts.clock};
     std::unique_ptr<MeetingSession> session;
     std::unique_ptr<Readiness> readiness;
     std::shared_ptr<AppTranslateStores> stores;
 };
-
-TEST_F(AppTranslateStoresTest, AreMadeOnlyFromEveryStoreOfItsType)
-{
-    ASSERT_NE(stores, nullptr);
-    EXPECT_EQ(AppTranslateStores::make(session.get(), readiness.get(), &sync, &accounts.store(), context.get(),
-                                       nullptr),
-              nullptr);
-    // A store in the wrong place.
-    EXPECT_EQ(AppTranslateStores::make(readiness.get(), session.get(), &sync, &accounts.store(), context.get(),
-                                       &subtitles),
-              nullptr);
-}
 
 TEST_F(AppTranslateStoresTest, HostingLendsSessionsToTheTranslatorsSlotsWhileItLasts)
 {

@@ -2,6 +2,7 @@
 // a progress indicator a person can see at the row's right end.
 #include "support/EventLoop.h"
 #include "ui/support/FakeTranslateStores.h"
+#include "ui/translate/ReadinessCardModel.h"
 #include "ui/support/QmlTestEngine.h"
 
 #include <QQmlComponent>
@@ -51,6 +52,7 @@ TEST(ReadinessRowView, checkingAndDownloadingWithoutAShareShowAVisibleIndicator)
     stores.setItems({Readiness::Item{Kind::speech(AppLanguage::japanese), State::checking()},
                      Readiness::Item{Kind::translation(AppLanguage::japanese, AppLanguage::english),
                                      State::downloading()}});
+    ReadinessCardModel card(stores);
     auto engine = testing_support::makeQmlEngine();
     QQmlComponent component(engine.get());
     component.setData(R"qml(
@@ -58,14 +60,13 @@ TEST(ReadinessRowView, checkingAndDownloadingWithoutAShareShowAVisibleIndicator)
         import Orvinta
         Window {
             id: root
-            required property TranslateStores stores
+            required property ReadinessCardModel card
             width: 460; height: 300; visible: true
             color: Theme.windowBackground
-            TranslateViewModel { id: screen; stores: root.stores }
-            ReadinessCard { objectName: "card"; x: 16; y: 16; width: 428; card: screen.readinessCard }
+            ReadinessCard { objectName: "card"; x: 16; y: 16; width: 428; card: root.card }
         })qml", QUrl(QStringLiteral("qrc:/ReadinessRowViewTest.qml")));
     std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("stores"), QVariant::fromValue(static_cast<TranslateStores *>(&stores))}}));
+        {{QStringLiteral("card"), QVariant::fromValue(&card)}}));
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     ASSERT_TRUE(window && testing_support::runUntil([&] { return window->isExposed(); }));

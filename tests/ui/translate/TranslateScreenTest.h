@@ -48,7 +48,7 @@ protected:
     {
         testers = {};
         screen = std::make_unique<TranslateViewModel>(
-            stores, TranslateViewModel::Environment{&settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
+            stores, TranslateViewModel::Environment{settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
         screen->appear();
         testers = {std::make_unique<QAbstractItemModelTester>(screen->transcript(), fatal),
                    std::make_unique<QAbstractItemModelTester>(screen->readinessCard(), fatal)};

@@ -10,10 +10,9 @@ import Orvinta
 Item {
     id: root
 
-    property QtObject account
-    property QtObject sync
-    property QtObject modelContext
-    property DiagnosticReports reports
+    required property AccountStore account
+    required property CloudSync sync
+    required property DiagnosticReports reports
     readonly property alias model: model
 
     // Closes the sheet (through its window, as the window manager would).
@@ -26,7 +25,6 @@ Item {
         id: model
         account: root.account
         sync: root.sync
-        modelContext: root.modelContext
     }
 
     Component.onCompleted: model.appear()

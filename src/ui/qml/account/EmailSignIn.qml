@@ -7,7 +7,7 @@ import Orvinta
 ColumnLayout {
     id: root
 
-    property QtObject account
+    required property AccountStore account
     readonly property alias model: model
 
     spacing: 10

@@ -76,12 +76,7 @@ Item {
             id: translate
             Layout.fillWidth: true
             Layout.fillHeight: true
-            session: screen.app.session
-            readiness: screen.app.readiness
-            sync: screen.app.sync
-            account: screen.app.account
-            modelContext: screen.app.modelContext
-            subtitles: screen.app.subtitles
+            model: screen.app.makeTranslateScreen(translate)
             reports: screen.app.reports
         }
     }
@@ -113,7 +108,6 @@ Item {
             AccountView {
                 account: screen.app.account
                 sync: screen.app.sync
-                modelContext: screen.app.modelContext
                 reports: screen.app.reports
             }
         }

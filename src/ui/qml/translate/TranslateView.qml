@@ -7,41 +7,22 @@ import Orvinta
 // view, "Ready When You Are" or the setup card), the meeting's error banner, the server-recognition notice and
 // the control bar. Its work lasts exactly as long as the screen (see TranslateViewModel).
 //
-// The screen works on the application's stores, or on `stores` when a caller (the gallery) gives its own;
-// `reports` serve the error banner's copy button. `toolbarItems` is the screen's own toolbar item, the
-// floating-subtitles toggle, for the window's toolbar.
+// The screen shows `model`, made on the application's stores (AppEnvironment.makeTranslateScreen) or on a
+// caller's own (the gallery's); `reports` serve the error banner's copy button. `toolbarItems` is the screen's
+// own toolbar item, the floating-subtitles toggle, for the window's toolbar.
 Item {
     id: root
 
-    property QtObject session
-    property QtObject readiness
-    property QtObject sync
-    property QtObject account
-    property QtObject modelContext
-    property QtObject subtitles
+    required property TranslateViewModel model
     property DiagnosticReports reports
-    property TranslateStores stores: null
-    readonly property TranslateViewModel model: screenModel
     property Component toolbarItems: Component {
         FloatingSubtitlesToggle {
-            settings: screenModel.settings
+            settings: root.model.settings
         }
-    }
-
-    TranslateViewModel {
-        id: screenModel
-        stores: root.stores
-        session: root.session
-        readiness: root.readiness
-        sync: root.sync
-        account: root.account
-        modelContext: root.modelContext
-        subtitles: root.subtitles
     }
 
     Loader {
         anchors.fill: parent
-        active: screenModel.ready
         sourceComponent: screenContent
     }
 
@@ -56,24 +37,24 @@ Item {
                 Layout.leftMargin: Theme.defaultPadding
                 Layout.rightMargin: Theme.defaultPadding
                 Layout.topMargin: 8
-                model: screenModel
-                enabled: screenModel.languageBarEnabled
+                model: root.model
+                enabled: root.model.languageBarEnabled
             }
 
             TranslateCentre {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                model: screenModel
+                model: root.model
             }
 
             SlidingBanner {
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.defaultPadding
                 Layout.rightMargin: Theme.defaultPadding
-                shown: screenModel.hasError
-                message: screenModel.errorMessage
+                shown: root.model.hasError
+                message: root.model.errorMessage
                 reports: root.reports
-                onDismiss: screenModel.dismissError()
+                onDismiss: root.model.dismissError()
             }
 
             Row {
@@ -83,7 +64,7 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 Layout.topMargin: 6
-                visible: screenModel.serverRecognitionNotice !== ""
+                visible: root.model.serverRecognitionNotice !== ""
                 spacing: 6
 
                 Icon {
@@ -93,7 +74,7 @@ Item {
                 }
                 Text {
                     width: notice.width - x
-                    text: screenModel.serverRecognitionNotice
+                    text: root.model.serverRecognitionNotice
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.footnote
                     color: Theme.secondaryText
@@ -103,9 +84,9 @@ Item {
             ControlBar {
                 Layout.fillWidth: true
                 Layout.margins: Theme.defaultPadding
-                model: screenModel.controlBar
-                settings: screenModel.settings
-                onPrimary: screenModel.primaryAction()
+                model: root.model.controlBar
+                settings: root.model.settings
+                onPrimary: root.model.primaryAction()
             }
         }
     }

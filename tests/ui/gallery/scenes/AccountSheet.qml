@@ -5,9 +5,8 @@ import Orvinta
 Rectangle {
     id: scene
 
-    required property QtObject account
-    required property QtObject sync
-    required property QtObject modelContext
+    required property AccountStore account
+    required property CloudSync sync
     required property DiagnosticReports reports
 
     width: 420
@@ -18,7 +17,6 @@ Rectangle {
         anchors.fill: parent
         account: scene.account
         sync: scene.sync
-        modelContext: scene.modelContext
         reports: scene.reports
     }
 }

@@ -5,23 +5,18 @@ import Orvinta
 Rectangle {
     id: scene
 
-    property TranslateStores stores
+    required property TranslateViewModel model
 
     width: 460
     // Fixed: the grab comes before a window would follow the card's height.
     height: 760
     color: Theme.windowBackground
 
-    TranslateViewModel {
-        id: screenModel
-        stores: scene.stores
-    }
-
     ReadinessCard {
         id: card
         x: 16
         y: 16
         width: scene.width - 32
-        card: screenModel.readinessCard
+        card: scene.model.readinessCard
     }
 }

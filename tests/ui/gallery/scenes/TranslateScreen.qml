@@ -7,7 +7,7 @@ import Orvinta
 Rectangle {
     id: scene
 
-    property TranslateStores stores
+    required property TranslateViewModel model
 
     width: 460
     height: 660
@@ -49,7 +49,7 @@ Rectangle {
             id: screen
             Layout.fillWidth: true
             Layout.fillHeight: true
-            stores: scene.stores
+            model: scene.model
         }
     }
 }
