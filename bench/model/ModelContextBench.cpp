@@ -4,7 +4,6 @@
 // from a folder on the disk you want to measure.
 #include "engine/model/ModelContext.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -95,12 +94,3 @@ void fetchFinishedMeetings(benchmark::State &state)
 BENCHMARK(fetchFinishedMeetings)->Arg(1)->Arg(0)->ArgName("holdPrevious")->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
