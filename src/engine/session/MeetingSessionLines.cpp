@@ -46,7 +46,6 @@ void MeetingSession::handleUpdate(const QString &text, bool isFinal, const Chann
         id = *channel->currentLine;
         const int at = m_indexByID.value(id);
         m_lines[at].original = trimmed;
-        emit linesChanged();
         m_lines[at].isFinal = isFinal;
         emit linesChanged();
         emit lineChanged(at, LineField::original | LineField::isFinal);

@@ -56,9 +56,10 @@ TEST_F(MeetingSessionLinesTest, PartialsAndTheirFinalMakeOneStoredLineTranslated
     EXPECT_FALSE(context->hasChanges());
 }
 
-TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsAndOnlyTheNextStartResetsTheList)
+TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsOnceAndOnlyTheNextStartResetsTheList)
 {
     QStringList notes;
+    QObject::connect(session.get(), &MeetingSession::linesChanged, [&] { notes << QStringLiteral("lines"); });
     QObject::connect(session.get(), &MeetingSession::lineAppended, [&](int row) { notes << QStringLiteral("append %1").arg(row); });
     QObject::connect(session.get(), &MeetingSession::lineChanged, [&](int row, MeetingSession::LineFields fields) {
         notes << QStringLiteral("change %1 %2").arg(row).arg(fields.toInt());
@@ -71,12 +72,14 @@ TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsAndOnlyTheNextStar
     parts.transcriber(0).sendPartial(QStringLiteral("two"));
     drainEvents();
     // original = 1, translation = 2, isFinal = 4
-    EXPECT_EQ(notes, (QStringList{"append 0", "change 0 5", "change 0 2", "append 1", "change 1 2"}));
+    // Each update is one change of the list, whole, then its row.
+    EXPECT_EQ(notes, (QStringList{"lines", "append 0", "lines", "change 0 5", "lines", "change 0 2", "lines",
+                                  "append 1", "lines", "change 1 2"}));
 
     stopMeeting();
     notes.clear();
     start();
-    EXPECT_EQ(notes, QStringList{"reset"});
+    EXPECT_EQ(notes, (QStringList{"lines", "reset"}));
 }
 
 TEST_F(MeetingSessionLinesTest, AnEmptyFinalLeavesTheLinePartialAndTheNextTextContinuesIt)
