@@ -4,6 +4,7 @@
 // baseline) and after every --sample-every meetings, and at the end the last figure against the baseline.
 //
 //   bench_meeting_cycles [--cycles N (200)] [--sample-every N (25)]
+#include "app/BenchFailure.h"
 #include "app/MeetingInApp.h"
 #include "app/ProcessFigures.h"
 
@@ -13,17 +14,8 @@
 
 #include <cstdio>
 
+using bench::fail;
 using testing_support::AppUnderTest;
-
-namespace {
-
-int fail(const char *what, AppUnderTest *app = nullptr)
-{
-    std::fprintf(stderr, "%s\n%s\n", what, app ? qPrintable(app->errorOutput()) : "");
-    return 1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

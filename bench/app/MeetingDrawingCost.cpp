@@ -1,12 +1,13 @@
 // What drawing a running meeting costs in the real application (its test build) on the X server and sound server
 // of scripts/services, drawn by Mesa's software OpenGL: an English meeting on the computer's sound with the
-// floating subtitles on, measured first while a passage spoken by espeak-ng is played into the sink ("virt") again
+// floating subtitles on, measured first while a passage spoken by festival is played into the sink ("virt") again
 // and again, then while nothing is played (silence, the meeting still running). For each phase it prints, in % of
 // one core, the processor time of the threads that draw (Qt Quick's render threads and Mesa's rasterizer threads,
 // "llvmpipe-N"), of the main thread, of the rest, and of the recognizer's thread ("speech-engine"), the baseline:
 // the work the meeting cannot do without. And the frames each window drew per second.
 //
 //   bench_meeting_drawing [--seconds N (30)] [--text TEXT]
+#include "app/BenchFailure.h"
 #include "app/MeetingInApp.h"
 #include "app/ProcessFigures.h"
 #include "measure/MonotonicClock.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <map>
 
+using bench::fail;
 using testing_support::AppUnderTest;
 
 namespace {
@@ -100,12 +102,6 @@ void runFor(double seconds)
     loop.exec();
 }
 
-int fail(const char *what, AppUnderTest *app = nullptr)
-{
-    std::fprintf(stderr, "%s\n%s\n", what, app ? qPrintable(app->errorOutput()) : "");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -115,7 +111,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of each phase (default 30)."),
                       QStringLiteral("N"), QStringLiteral("30")});
-    parser.addOption({QStringLiteral("text"), QStringLiteral("What espeak-ng says, again and again."),
+    parser.addOption({QStringLiteral("text"), QStringLiteral("What festival says, again and again."),
                       QStringLiteral("TEXT"), QString::fromUtf8(defaultText)});
     parser.process(application);
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
@@ -125,7 +121,7 @@ int main(int argc, char *argv[])
         return fail("needs --seconds above 0, and the sound server and X server of scripts/services");
     const QString speech = pulse.speechFile(parser.value(QStringLiteral("text")));
     if (speech.isEmpty())
-        return fail("espeak-ng could not speak the text");
+        return fail("festival could not speak the text");
 
     QTemporaryDir home;
     auto environment = AppUnderTest::environmentIn(home.path());

@@ -13,6 +13,7 @@
 // form (the recognizer ends a line on a pause, so this includes the pause it waits for).
 //
 //   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")]
+#include "app/BenchFailure.h"
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
 #include "support/EventLoop.h"
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+using bench::fail;
 using testing_support::AppUnderTest;
 
 namespace {
@@ -187,12 +189,6 @@ std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioCont
     trial.bufferMilliseconds = heard->bufferMilliseconds;
     trial.text = app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("original")).toString();
     return trial;
-}
-
-int fail(const char *what, AppUnderTest *app = nullptr)
-{
-    std::fprintf(stderr, "%s\n%s\n", what, app ? qPrintable(app->errorOutput()) : "");
-    return 1;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/firstframe/FirstFrameMark.h"
 #include "app/instance/RunningCopy.h"
 #include "core/AppPaths.h"
+#include "ui/app/AfterFirstFrame.h"
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/PlatformChoice.h"
 #include "ui/app/QuitSignals.h"
@@ -35,7 +36,6 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // The installed desktop entry and icon (src/app/desktop) are named after the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvinta"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvinta"), QIcon(QStringLiteral(":/icons/orvinta.svg"))));
     ui::installTranslations(application);
 
     // One copy per data folder: a later launch shows the running copy's window and ends, before it opens anything.
@@ -75,5 +75,10 @@ int main(int argc, char *argv[])
         return 1;
     shown = window;
     firstframe::markFirstFrame(window);
+    // The icon theme's index and the SVG icon engine are read once the first screen is up.
+    ui::afterFirstFrame(*window, &application, [] {
+        QGuiApplication::setWindowIcon(
+            QIcon::fromTheme(QStringLiteral("orvinta"), QIcon(QStringLiteral(":/icons/orvinta.svg"))));
+    });
     return QGuiApplication::exec();
 }

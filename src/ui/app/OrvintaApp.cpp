@@ -4,6 +4,7 @@
 #include "engine/log/AppLog.h"
 #include "engine/model/ModelContext.h"
 #include "platform/desktop/Desktop.h"
+#include "ui/app/AfterFirstFrame.h"
 #include "ui/app/AppEnvironment.h"
 #include "ui/i18n/Translations.h"
 #include "ui/panel/SessionSubtitles.h"
@@ -78,7 +79,8 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
         if (m_updateChecks)
             m_updateChecks->cancel();
     });
-    runUpdateChecks();
+    // The first check's network set-up is not on the first screen: it waits for the window's first frame.
+    ui::afterFirstFrame(*window, this, [this] { runUpdateChecks(); });
     return window;
 }
 

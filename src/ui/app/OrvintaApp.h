@@ -61,8 +61,8 @@ public:
     ~OrvintaApp() override;
 
     // Opens the store of meetings, builds the window's content in `engine` (which makes the six stores, in
-    // order, the first time) and shows the main window; the update checks run from then on until the content
-    // goes away. Returns null when the window could not be made.
+    // order, the first time) and shows the main window; the update checks run from the window's first frame on
+    // until the content goes away. Returns null when the window could not be made.
     QQuickWindow *showMainWindow(QQmlEngine &engine);
 
     AppStores &stores() { return m_stores; }

@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Orvinta
 
 // The main screen: the toolbar with the title, the translate screen's own items, History and Account; the
-// optional-update banner above the translate screen; and the two sheets.
+// optional-update banner above the translate screen; and the two sheets, each made the first time it is shown.
 Item {
     id: screen
 
@@ -81,35 +81,17 @@ Item {
         }
     }
 
-    Sheet {
-        objectName: "historySheet"
-        title: qsTranslate("Orvinta", "History")
-        width: 420
-        height: 520
-        shown: screen.model.showsHistory
-        onDismissed: screen.model.showsHistory = false
-        content: Component {
-            HistoryView {
-                id: history
-                model: screen.app.makeHistory(history)
-                onDismissed: screen.model.showsHistory = false
-            }
-        }
+    SheetLoader {
+        sheet: Qt.resolvedUrl("HistorySheet.qml")
+        wanted: screen.model.showsHistory
+        model: screen.model
+        app: screen.app
     }
 
-    Sheet {
-        objectName: "accountSheet"
-        title: qsTranslate("Orvinta", "Account")
-        width: 420
-        height: 560
-        shown: screen.model.showsAccount
-        onDismissed: screen.model.showsAccount = false
-        content: Component {
-            AccountView {
-                account: screen.app.account
-                sync: screen.app.sync
-                reports: screen.app.reports
-            }
-        }
+    SheetLoader {
+        sheet: Qt.resolvedUrl("AccountSheet.qml")
+        wanted: screen.model.showsAccount
+        model: screen.model
+        app: screen.app
     }
 }
