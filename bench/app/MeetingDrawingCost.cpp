@@ -1,10 +1,12 @@
 // What drawing a running meeting costs in the real application (its test build) on the X server and sound server
-// of scripts/services, drawn by Mesa's software OpenGL: an English meeting on the computer's sound with the
-// floating subtitles on, measured first while a passage spoken by festival is played into the sink ("virt") again
-// and again, then while nothing is played (silence, the meeting still running). For each phase it prints, in % of
-// one core, the processor time of the threads that draw (Qt Quick's render threads and Mesa's rasterizer threads,
-// "llvmpipe-N"), of the main thread, of the rest, and of the recognizer's thread ("speech-engine"), the baseline:
-// the work the meeting cannot do without. And the frames each window drew per second.
+// of scripts/services, drawn as users' machines draw it (Qt Quick's software renderer, on the main thread; run it
+// with QT_QUICK_BACKEND=opengl to compare Mesa's software OpenGL, on render and rasterizer threads): an English
+// meeting on the computer's sound with the floating subtitles on, measured first while a passage spoken by
+// festival is played into the sink ("virt") again and again, then while nothing is played (silence, the meeting
+// still running). For each phase it prints, in % of one core, the processor time of the threads that draw (Qt
+// Quick's render threads and Mesa's rasterizer threads, "llvmpipe-N"), of the main thread (which draws with the
+// software renderer), of the rest, and of the recognizer's thread ("speech-engine"), the baseline: the work the
+// meeting cannot do without. And the frames each window drew per second.
 //
 //   bench_meeting_drawing [--seconds N (30)] [--text TEXT]
 #include "app/BenchFailure.h"

@@ -6,6 +6,7 @@
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/PlatformChoice.h"
 #include "ui/app/QuitSignals.h"
+#include "ui/app/SceneGraphChoice.h"
 #include "ui/i18n/Translations.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     mallopt(M_ARENA_MAX, 1);
 #endif
     ui::preferX11Platform();
+    ui::preferSoftwareSceneGraph();
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
     // The installed desktop entry and icon (src/app/desktop) are named after the program.
