@@ -1,12 +1,8 @@
 // The screens take their stores and view-models in typed properties: given an object of another type, or none,
 // making a screen is a load error that names the property, never a screen silently made around a null store.
-#include "core/MemorySettings.h"
-#include "engine/model/ModelContext.h"
-#include "services/sync/CloudSync.h"
 #include "ui/translate/TranslateViewModel.h"
 
-#include "support/account/AccountTestBench.h"
-#include "ui/diagnostics/FakeDiagnosticReports.h"
+#include "ui/support/AccountSheetStores.h"
 #include "ui/support/FakeTranslateStores.h"
 #include "ui/support/QmlTestEngine.h"
 
@@ -18,14 +14,12 @@ namespace {
 
 TEST(TypedScreensTest, AScreenGivenAnObjectOfAnotherTypeOrNoneFailsToLoad)
 {
-    testing_support::AccountTestBench bench;
-    AccountStore &account = bench.makeStore();
-    core::MemorySettings settings;
-    const auto context = ModelContext::inMemory({&bench.clock, false, {}});
-    CloudSync sync(*context, account, settings, bench.clock);
-    testing_support::FakeDiagnosticReports reports(bench.desktop, bench.clock);
+    testing_support::AccountSheetStores sheet;
+    AccountStore &account = sheet.account;
+    CloudSync &sync = sheet.sync;
+    testing_support::FakeDiagnosticReports &reports = sheet.reports;
     auto stores = std::make_shared<testing_support::FakeTranslateStores>();
-    TranslateViewModel screen(stores, {settings, &bench.clock, QLocale(QStringLiteral("en_US"))});
+    TranslateViewModel screen(stores, {sheet.settings, &sheet.bench.clock, QLocale(QStringLiteral("en_US"))});
     QObject stranger;
 
     const auto object = [](auto *pointer) { return QVariant::fromValue(pointer); };

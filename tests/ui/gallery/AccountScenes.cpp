@@ -4,14 +4,10 @@
 #include "Gallery.h"
 #include "Scenes.h"
 
-#include "core/MemorySettings.h"
-#include "engine/model/ModelContext.h"
-#include "services/sync/CloudSync.h"
 #include "ui/account/EmailSignInModel.h"
 
 #include "support/EventLoop.h"
-#include "support/account/AccountTestBench.h"
-#include "ui/diagnostics/FakeDiagnosticReports.h"
+#include "ui/support/AccountSheetStores.h"
 
 #include <QQuickItem>
 
@@ -34,16 +30,12 @@ void expect(bool condition, const char *what)
 
 void addAccountScenes(Gallery &gallery)
 {
-    testing_support::AccountTestBench bench;
-    AccountStore &account = bench.makeStore();
-    core::MemorySettings settings;
-    const auto context = ModelContext::inMemory({&bench.clock, false, {}});
-    CloudSync sync(*context, account, settings, bench.clock);
-    testing_support::FakeDiagnosticReports reports(bench.desktop, bench.clock);
+    testing_support::AccountSheetStores sheetStores;
+    testing_support::AccountTestBench &bench = sheetStores.bench;
+    AccountStore &account = sheetStores.account;
+    CloudSync &sync = sheetStores.sync;
     const QUrl sheet(QStringLiteral("qrc:/gallery/AccountSheet.qml"));
-    const QVariantMap stores{{QStringLiteral("account"), QVariant::fromValue(&account)},
-                             {QStringLiteral("sync"), QVariant::fromValue(&sync)},
-                             {QStringLiteral("reports"), QVariant::fromValue(&reports)}};
+    const QVariantMap stores = sheetStores.properties();
     const auto runSync = [&] { testing_support::await(sync.sync()); };
 
     gallery.render(QStringLiteral("account-signed-out"), sheet, stores, true);
