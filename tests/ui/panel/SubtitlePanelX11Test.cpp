@@ -209,7 +209,15 @@ TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
     const QRect bubble = panel->mask().boundingRect().translated(panel->position());
     const QPoint besideBubble = panel->position() + QPoint(20, 20);
     ASSERT_FALSE(bubble.contains(besideBubble));
+    // Windows of tests that run meanwhile on the same display may be mapped over these two: they are raised
+    // again before each look and each click.
+    const auto bringToFront = [&] {
+        below.raise();
+        panel->raise();
+        testing_support::drainEvents();
+    };
     ASSERT_TRUE(testing_support::runUntil([&] {
+        bringToFront();
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return screen.pixelColor(bubble.center()) != QColor(Qt::red) &&
                screen.pixelColor(besideBubble) == QColor(Qt::red);
@@ -217,10 +225,13 @@ TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
     // For a person to look at: the panel over another window, as the X server shows it.
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("panel-on-x11.png"));
 
+    bringToFront();
     clickAt(besideBubble);
     EXPECT_TRUE(testing_support::runUntil([&] { return below.presses == 1; }, std::chrono::seconds(5)));
+    bringToFront();
     clickAt(bubble.center());
     testing_support::drainEvents();
+    bringToFront();
     clickAt(besideBubble); // a second click below, so the one on the bubble has surely been delivered
     ASSERT_TRUE(testing_support::runUntil([&] { return below.presses >= 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(below.presses, 2) << "a click on the bubble reached the window below";
