@@ -1,20 +1,13 @@
 // A session bus that accepts the connection and never answers: every secret call fails after its time limit and
-// lets the next one run, and the account still signs in for this run and says that the session is not saved.
+// lets the next one run.
 #include "platform/secrets/LibsecretStore.h"
-#include "services/account/AccountStore.h"
 
 #include "support/EventLoop.h"
-#include "support/LogTail.h"
 #include "support/ManualClock.h"
 #include "support/QtPrinters.h"
 #include "support/TaskProbe.h"
-#include "support/desktop/FakeDesktop.h"
-#include "support/fakeservice/SharedFakeService.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QCoreApplication>
-#include <QDir>
+#include "SilentBus.h"
 
 #include <gtest/gtest.h>
 
@@ -22,37 +15,6 @@ using namespace std::chrono_literals;
 using testing_support::TaskProbe;
 
 namespace {
-
-// Where the silent bus listens; the process is pointed at it before anything in it opens the bus.
-const QString busPath = [] {
-    const QString path = QDir::tempPath() + QStringLiteral("/orvinta-silent-bus-%1").arg(QCoreApplication::applicationPid());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).toUtf8());
-    return path;
-}();
-
-// A bus that takes connections and never says a word.
-struct SilentBus {
-    SilentBus()
-    {
-        QLocalServer::removeServer(busPath);
-        server.listen(busPath);
-        QObject::connect(&server, &QLocalServer::newConnection, [this] {
-            while (QLocalSocket *socket = server.nextPendingConnection()) {
-                socket->setParent(&server); // kept open, never read
-                ++connections;
-            }
-        });
-    }
-    ~SilentBus() { server.close(); }
-    QLocalServer server;
-    int connections = 0;
-};
-
-SilentBus &silentBus()
-{
-    static SilentBus *bus = new SilentBus();
-    return *bus;
-}
 
 constexpr auto limit = platform::LibsecretStore::callTimeLimit;
 
@@ -84,34 +46,4 @@ TEST(SilentSecretService, EachCallFailsAtItsTimeLimitAndTheNextOneRuns)
     clock.advance(limit);
     ASSERT_TRUE(testing_support::runUntil([&] { return removed.isDone(); }));
     EXPECT_FALSE(removed.result());
-}
-
-TEST(SilentSecretService, TheAccountSignsInForThisRunAndReportsTheUnsavedSession)
-{
-    ASSERT_TRUE(silentBus().server.isListening());
-    auto &service = testing_support::sharedFakeService();
-    service.reset();
-    testing_support::ManualClock clock;
-    CloudAPI::setClock(&clock);
-    platform::LibsecretStore secrets(clock);
-    testing_support::FakeDesktop desktop;
-    AccountStore store(secrets, desktop, clock);
-    // The saved session is looked for until the read gives up.
-    testing_support::drainEvents();
-    EXPECT_FALSE(store.isRestored());
-    clock.advance(limit);
-    ASSERT_TRUE(testing_support::runUntil([&] { return store.isRestored(); }));
-
-    testing_support::LogTail log;
-    service.accounts().setNextEmailCode("777777");
-    ASSERT_TRUE(testing_support::await(store.requestEmailCode("plain@example.com")));
-    testing_support::await(store.verifyEmailCode("plain@example.com", "777777"));
-    ASSERT_TRUE(store.user());
-    testing_support::drainEvents();
-    EXPECT_FALSE(store.sessionSaveFailed());
-    clock.advance(limit);
-    ASSERT_TRUE(testing_support::runUntil([&] { return store.sessionSaveFailed(); }));
-    EXPECT_TRUE(store.user());
-    EXPECT_EQ(log.entries().filter("WARN [account]").size(), 1) << log.entries().join('\n').toStdString();
-    CloudAPI::setClock(nullptr);
 }
