@@ -418,14 +418,7 @@ void ModelContext::loadLines(Meeting &meeting)
         take(line);
     });
     // Lines that joined the meeting since the last save, and any it was given before this read.
-    for (const auto *pending : {&m_lines.inserted(), &m_lines.updated()}) {
-        for (const auto &[lineID, line] : *pending) {
-            if (line->meetingID() == id)
-                take(line);
-        }
-    }
-    for (const auto &line : meeting.m_lines)
-        take(line);
+    forEachUnsavedLine(meeting, take);
     meeting.m_lines = std::move(lines);
     meeting.m_linesLoaded = true;
 }
@@ -452,15 +445,21 @@ std::shared_ptr<MeetingLine> ModelContext::firstLine(const Meeting &meeting)
         consider(line);
         return false;
     });
+    forEachUnsavedLine(meeting, consider);
+    return first;
+}
+
+void ModelContext::forEachUnsavedLine(const Meeting &meeting,
+                                      const std::function<void(const std::shared_ptr<MeetingLine> &)> &visit) const
+{
     for (const auto *pending : {&m_lines.inserted(), &m_lines.updated()}) {
         for (const auto &[lineID, line] : *pending) {
-            if (line->meetingID() == id)
-                consider(line);
+            if (line->meetingID() == meeting.m_id)
+                visit(line);
         }
     }
     for (const auto &line : meeting.m_lines)
-        consider(line);
-    return first;
+        visit(line);
 }
 
 void ModelContext::noteUpdated(Meeting &meeting)

@@ -104,6 +104,10 @@ private:
     void noteUpdated(MeetingLine &line);
     void loadLines(Meeting &meeting);
     std::shared_ptr<MeetingLine> firstLine(const Meeting &meeting);
+    // Calls `visit` with each line of `meeting` that is not in the store yet as it stands in memory: lines saved
+    // since, changed since, and any the meeting holds (one line can come more than once).
+    void forEachUnsavedLine(const Meeting &meeting,
+                            const std::function<void(const std::shared_ptr<MeetingLine> &)> &visit) const;
     std::shared_ptr<Meeting> meetingOfLine(const MeetingLine &line);
     std::shared_ptr<Meeting> readStoredMeeting(qint64 id);
     // Makes `record` this context's record `id` (a new one, or one read back from the store).
