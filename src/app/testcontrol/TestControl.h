@@ -36,7 +36,8 @@ namespace testcontrol {
 //
 // Failures answer {"ok": false, "error": "..."}. Objects are looked up by objectName in every window of the
 // application, visible ones first; "text:<words>" names an item that shows those words (a button of Qt's own
-// dialogs, whose parts have no objectName; a mnemonic mark & does not count). Everything runs on the main thread, between other events.
+// dialogs, whose parts have no objectName; a mnemonic mark & does not count). Everything runs on the main thread,
+// between other events.
 class TestControl : public QObject {
     Q_OBJECT
 

@@ -18,7 +18,6 @@ class DiagnosticsButtonModel : public ReportButtonModel {
     Q_PROPERTY(QString symbol READ symbol NOTIFY copiedChanged)
 
 public:
-
     explicit DiagnosticsButtonModel(QObject *parent = nullptr);
 
     bool copied() const { return m_copied; }

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
 namespace {
 
 QString text(const char *key)

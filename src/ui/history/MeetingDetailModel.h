@@ -4,14 +4,11 @@
 #include "core/Clock.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QUrl>
 #include <qqmlintegration.h>
 
 #include <memory>
 #include <vector>
-
-#include <QCoro/QCoroTask>
 
 class Meeting;
 class MeetingLine;
@@ -33,8 +30,6 @@ class MeetingDetailModel : public QAbstractListModel {
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 public:
-    // How long the page says "Copied" after "Copy Transcript".
-
     enum Role {
         LineIdRole = Qt::UserRole + 1, // the line's persistent identifier (qint64)
         OriginalRole,

@@ -19,8 +19,7 @@ namespace ui {
 // The English wording names another operating system's places in a few texts ("Show Log File in Finder",
 // "System Settings > Privacy & Security > ..."). The Linux English table, i18n/orvinta_en.ts, rewrites exactly
 // those, each under the context its code looks it up in, into what a Linux user sees and does; every other text
-// shows its key. Tables for other languages,
-// i18n/orvinta_<language>.ts, would be added beside it.
+// shows its key. Tables for other languages, i18n/orvinta_<language>.ts, would be added beside it.
 inline constexpr char textContext[] = "Orvinta";
 
 // Installs the Linux English table, and over it the table of the user's language when there is one.

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <functional>
 
-// The short "Copied" a copy button shows after it copied: `setShown(true)` at once, `setShown(false)` two seconds later on
-// `clock`, or as soon as `lifetime` is cancelled; nothing more once `owner` has gone.
+// The short "Copied" a copy button shows after it copied: `setShown(true)` at once, `setShown(false)` two seconds
+// later on `clock`, or as soon as `lifetime` is cancelled; nothing more once `owner` has gone.
 namespace CopiedConfirmation {
 
 inline constexpr core::Duration duration = std::chrono::seconds(2);

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Orvinta
 
 // An inline picker in a menu: one checkable entry per choice, the current one marked with a filled radio mark (one
-// choice of several, as desktop menus draw it); choosing an entry calls `chosen` with its value. `choices` holds objects with a `value`, a `title` and optionally a `symbol`.
+// choice of several, as desktop menus draw it); choosing an entry calls `chosen` with its value. `choices` holds
+// objects with a `value`, a `title` and optionally a `symbol`.
 // Each entry is named `<objectPrefix>.<value>`.
 Menu {
     id: menu

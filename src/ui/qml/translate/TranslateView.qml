@@ -21,73 +21,65 @@ Item {
         }
     }
 
-    Loader {
+    ColumnLayout {
         anchors.fill: parent
-        sourceComponent: screenContent
-    }
+        spacing: 0
 
-    Component {
-        id: screenContent
+        LanguageBar {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.defaultPadding
+            Layout.rightMargin: Theme.defaultPadding
+            Layout.topMargin: 8
+            model: root.model
+            enabled: root.model.languageBarEnabled
+        }
 
-        ColumnLayout {
-            spacing: 0
+        TranslateCentre {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: root.model
+        }
 
-            LanguageBar {
-                Layout.fillWidth: true
-                Layout.leftMargin: Theme.defaultPadding
-                Layout.rightMargin: Theme.defaultPadding
-                Layout.topMargin: 8
-                model: root.model
-                enabled: root.model.languageBarEnabled
+        SlidingBanner {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.defaultPadding
+            Layout.rightMargin: Theme.defaultPadding
+            shown: root.model.hasError
+            message: root.model.errorMessage
+            reports: root.reports
+            onDismiss: root.model.dismissError()
+        }
+
+        Row {
+            id: notice
+            objectName: "serverRecognitionNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 6
+            visible: root.model.serverRecognitionNotice !== ""
+            spacing: 6
+
+            Icon {
+                symbol: "icloud"
+                size: Theme.footnote
+                color: Theme.secondaryText
             }
-
-            TranslateCentre {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                model: root.model
+            Text {
+                width: notice.width - x
+                text: root.model.serverRecognitionNotice
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.footnote
+                color: Theme.secondaryText
             }
+        }
 
-            SlidingBanner {
-                Layout.fillWidth: true
-                Layout.leftMargin: Theme.defaultPadding
-                Layout.rightMargin: Theme.defaultPadding
-                shown: root.model.hasError
-                message: root.model.errorMessage
-                reports: root.reports
-                onDismiss: root.model.dismissError()
-            }
-
-            Row {
-                id: notice
-                objectName: "serverRecognitionNotice"
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                Layout.topMargin: 6
-                visible: root.model.serverRecognitionNotice !== ""
-                spacing: 6
-
-                Icon {
-                    symbol: "icloud"
-                    size: Theme.footnote
-                    color: Theme.secondaryText
-                }
-                Text {
-                    width: notice.width - x
-                    text: root.model.serverRecognitionNotice
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.footnote
-                    color: Theme.secondaryText
-                }
-            }
-
-            ControlBar {
-                Layout.fillWidth: true
-                Layout.margins: Theme.defaultPadding
-                model: root.model.controlBar
-                settings: root.model.settings
-                onPrimary: root.model.primaryAction()
-            }
+        ControlBar {
+            Layout.fillWidth: true
+            Layout.margins: Theme.defaultPadding
+            model: root.model.controlBar
+            settings: root.model.settings
+            onPrimary: root.model.primaryAction()
         }
     }
 }
