@@ -80,31 +80,33 @@ protected:
             << text(QStringLiteral("errorMessage")).toStdString();
     }
 
-    // Opens the history sheet and waits until it lists `count` meetings.
+    // Opens the history sheet and waits until it lists `count` meetings and shows the first. The list counts a
+    // meeting as soon as its model has it, but makes the meeting's row only when it next draws: a click before
+    // that finds no row.
     void openHistory(int count)
     {
         ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
         ASSERT_TRUE(AppUnderTest::waitUntil([&] {
             return app->isShown(QStringLiteral("meetingList"))
-                && app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt() == count;
-        }, patience)) << "listed " << app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt();
+                && app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt() == count
+                && (count == 0 || app->isShown(QStringLiteral("meetingRow.0")));
+        }, patience)) << "listed " << app->read(QStringLiteral("meetingList"), QStringLiteral("count")).toInt()
+                      << ", first row shown: " << app->isShown(QStringLiteral("meetingRow.0"));
     }
 
     // Opens the history's first meeting, waits until its page has come in (the sheet takes no clicks while the
-    // page slides in) and returns the number of lines the page shows.
-    int openFirstMeeting()
+    // page slides in) and sets `lines` to the number of lines the page shows.
+    void openFirstMeeting(int &lines)
     {
-        if (!app->click(QStringLiteral("meetingRow.0")))
-            return -1;
-        const bool shown = AppUnderTest::waitUntil(
+        ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0"))) << errors().toStdString();
+        ASSERT_TRUE(AppUnderTest::waitUntil(
             [&] {
                 return app->isShown(QStringLiteral("transcript"))
                     && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
             },
-            patience);
-        if (!shown)
-            return -1;
-        return app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
+            patience))
+            << "the meeting's page did not come in: " << errors().toStdString();
+        lines = app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
     }
 
     // The one meeting the store holds after the application has quit, which must be finished; null (with the
@@ -177,7 +179,8 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     // The new meeting heads the history; its page shows every line the meeting ended with.
     ASSERT_NO_FATAL_FAILURE(openHistory(1));
     const qint64 listedId = app->read(QStringLiteral("meetingRow.0"), QStringLiteral("meetingId")).toInteger();
-    const int detailLines = openFirstMeeting();
+    int detailLines = 0;
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(detailLines));
     EXPECT_EQ(detailLines, shown);
 
     // Copy Transcript puts the meeting's text on the clipboard.
@@ -298,7 +301,8 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
     // The closed meeting is listed (the history lists finished meetings only) with its lines.
     ASSERT_NO_FATAL_FAILURE(openHistory(1));
-    const int detailLines = openFirstMeeting();
+    int detailLines = 0;
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(detailLines));
     EXPECT_GE(detailLines, shownFinal.size());
 
     // The second launch says that the first one did not end normally; the first one said nothing of the kind.
