@@ -6,38 +6,70 @@ namespace core::SafeText {
 
 namespace {
 
-bool breaksLines(QChar c)
+// Controls, the line and paragraph separators, and the invisible format characters: the bidi embeddings,
+// overrides, isolates and marks (which reorder the text around them, also the application's own text after a
+// value) and the zero-width and other invisible characters (which hide what a text holds).
+bool needsEscape(char32_t c)
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+           QChar::category(c) == QChar::Other_Format;
+}
+
+// The code point at `i` (a pair taken whole) and its length in UTF-16 units.
+std::pair<char32_t, qsizetype> codePointAt(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+    return {c.unicode(), 1};
+}
+
+bool anyNeedsEscape(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [c, length] = codePointAt(text, i);
+        if (needsEscape(c))
+            return true;
+        i += length;
+    }
+    return false;
+}
+
+void appendEscaped(QString &line, char32_t c)
+{
+    switch (c) {
+    case u'\n':
+        line.append(QLatin1String("\\n"));
+        return;
+    case u'\r':
+        line.append(QLatin1String("\\r"));
+        return;
+    case u'\t':
+        line.append(QLatin1String("\\t"));
+        return;
+    default:
+        if (c <= 0xffff)
+            line.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+        else
+            line.append(QStringLiteral("\\u{%1}").arg(uint(c), 0, 16));
+    }
 }
 
 } // namespace
 
 QString oneLine(const QString &text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), breaksLines))
+    if (!anyNeedsEscape(text))
         return text;
     QString line;
     line.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        if (!breaksLines(c)) {
-            line.append(c);
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\n':
-            line.append(QLatin1String("\\n"));
-            break;
-        case u'\r':
-            line.append(QLatin1String("\\r"));
-            break;
-        case u'\t':
-            line.append(QLatin1String("\\t"));
-            break;
-        default:
-            line.append(QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0')));
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [c, length] = codePointAt(text, i);
+        if (needsEscape(c))
+            appendEscaped(line, c);
+        else
+            line.append(text.constData() + i, length);
+        i += length;
     }
     return line;
 }
