@@ -4,7 +4,8 @@
 
 QString CloudError::description() const
 {
-    return QStringLiteral("CloudError(code: \"%1\", status: %2)").arg(m_code).arg(m_status);
+    // One arg() call: a code from the service is data, and a "%1" in it is never filled in again.
+    return QStringLiteral("CloudError(code: \"%1\", status: %2)").arg(m_code, QString::number(m_status));
 }
 
 QString CloudError::codeOf(const std::exception_ptr &error)

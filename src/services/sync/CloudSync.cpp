@@ -87,18 +87,17 @@ QCoro::Task<void> CloudSync::performSync(core::CancelToken cancel)
     if (!self)
         co_return; // torn down meanwhile: nobody is left to tell
     if (error) {
-        logError(category, u"failed after uploaded=%1, downloaded=%2: %3"_s.arg(pass.uploaded())
-                               .arg(pass.downloaded())
-                               .arg(core::describe(error)));
+        logError(category, u"failed after uploaded=%1, downloaded=%2: %3"_s.arg(
+                               QString::number(pass.uploaded()), QString::number(pass.downloaded()),
+                               core::describe(error)));
         setStatus(Status::failed(core::localizedDescribe(error)));
         co_return;
     }
     setLastSyncedAt(m_clock.now());
     setStatus(Status::idle());
-    logInfo(category, u"done: uploaded=%1, downloaded=%2, local=%3, remote=%4"_s.arg(pass.uploaded())
-                          .arg(pass.downloaded())
-                          .arg(pass.local())
-                          .arg(pass.remote()));
+    logInfo(category, u"done: uploaded=%1, downloaded=%2, local=%3, remote=%4"_s.arg(
+                          QString::number(pass.uploaded()), QString::number(pass.downloaded()),
+                          QString::number(pass.local()), QString::number(pass.remote())));
 }
 
 void CloudSync::deleteMeeting(const std::shared_ptr<Meeting> &meeting)

@@ -40,4 +40,8 @@ TEST(CloudError, EqualityComparesCodeAndStatus)
 TEST(CloudError, LogFormNamesTheTypeCodeAndStatus)
 {
     EXPECT_EQ(CloudError("network_error", 0).description(), "CloudError(code: \"network_error\", status: 0)");
+    // A code from the service is data: its placeholders stay as they were sent.
+    const QString placeholders = "%1%2%3 %n %L1 %%";
+    EXPECT_EQ(CloudError(placeholders, 500).description(), "CloudError(code: \"%1%2%3 %n %L1 %%\", status: 500)");
+    EXPECT_EQ(CloudError(placeholders, 500).localizedDescription(), "The server reported a problem (%1%2%3 %n %L1 %%).");
 }
