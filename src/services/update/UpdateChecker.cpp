@@ -61,9 +61,9 @@ QString UpdateChecker::requestPath(const QString &version)
 std::optional<QUrl> UpdateChecker::usableDownloadURL(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    // QUrl lower-cases the scheme it parses, so the scheme is compared as it was written.
-    const qsizetype colon = text.indexOf(u':');
-    if (!url.isValid() || url.scheme().isEmpty() || colon < 0 || text.left(colon) != u"https"_s)
+    // An absolute address with a host only ("https:name" is a relative one with the scheme of https). QUrl
+    // lower-cases the scheme it parses, so the scheme is compared as it was written.
+    if (!url.isValid() || !text.startsWith(u"https://"_s) || url.host().isEmpty())
         return std::nullopt;
     return url;
 }

@@ -85,7 +85,8 @@ public:
     // Checks at once and then 6 hours after each check ends, until `cancel` fires; never fails.
     QCoro::Task<void> run(core::CancelToken cancel);
 
-    // The address when `text` is a valid address whose scheme is written exactly "https"; else none.
+    // The address when `text` is a valid absolute address "https://host/..." (the scheme written exactly so, a
+    // host present); else none.
     static std::optional<QUrl> usableDownloadURL(const QString &text);
     // "/v1/app/version?platform=linux&version=<version, percent-encoded>".
     static QString requestPath(const QString &version);

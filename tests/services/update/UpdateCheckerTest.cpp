@@ -162,7 +162,10 @@ TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
 
     for (const char *address : {"http://download.orvinta.example/linux", "HTTPS://download.orvinta.example/linux",
                                    "Https://download.orvinta.example/linux", "download.orvinta.example/linux",
-                                   "//download.orvinta.example/linux", "https://exa mple.com/x", "https//x", ""}) {
+                                   "//download.orvinta.example/linux", "https://exa mple.com/x", "https//x", "",
+                                   // An https address without a host is relative, not a download.
+                                   "https:evil", "https:/evil/linux", "https:///linux", "https://",
+                                   "https:?x=1"}) {
         for (const bool force : {true, false}) {
             LogTail log;
             answer(reply(force, false, address));
@@ -174,7 +177,9 @@ TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
     }
     EXPECT_EQ(changes.size(), 0);
     EXPECT_EQ(UpdateChecker::usableDownloadURL("https://download.orvinta.example/a b"), std::nullopt);
-    EXPECT_EQ(UpdateChecker::usableDownloadURL("https:relative"), QUrl("https:relative"));
+    EXPECT_EQ(UpdateChecker::usableDownloadURL("https:relative"), std::nullopt);
+    EXPECT_EQ(UpdateChecker::usableDownloadURL("https://download.orvinta.example:8443/linux?arch=x86_64"),
+              QUrl("https://download.orvinta.example:8443/linux?arch=x86_64"));
 }
 
 TEST_F(UpdateCheckerTest, AFailedCheckKeepsTheStateAndLogsItsCode)
