@@ -5,6 +5,8 @@
 #include "core/OneShot.h"
 #include "core/SafeText.h"
 #include "engine/log/AppLog.h"
+#include "services/api/HeaderValue.h"
+#include "services/api/OneTimeBody.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,11 +51,19 @@ void checkWritable(const QJsonValue &value, const QString &key)
     }
 }
 
-// Failures of the transfer itself (connection, name, TLS, time-out, abort, proxy), as opposed to an HTTP reply
-// whose status Qt also reports as an error (404, 500...).
+// Failures of the transfer itself (connection, name, TLS, time-out, abort, proxy, a body cut short), as opposed
+// to the errors Qt derives from an HTTP status (404, 500...) or from a body it could not decode.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// Methods whose repetition changes nothing more than their first sending (RFC 9110): Qt may send them again
+// after a closed connection. Anything else is sent once at most.
+bool isIdempotent(const QString &method)
+{
+    return method == QLatin1String("GET") || method == QLatin1String("PUT") || method == QLatin1String("DELETE") ||
+           method == QLatin1String("HEAD");
 }
 
 // The code of an error reply, made safe at once: it travels into log lines, the diagnostic report and the texts
@@ -82,6 +92,11 @@ struct LaterDeleter {
 QString InvalidBodyError::description() const
 {
     return QStringLiteral("invalidValue(\"%1\": not a finite number)").arg(m_key);
+}
+
+QString InvalidHeaderError::description() const
+{
+    return QStringLiteral("invalidValue(\"%1\": not allowed in the header)").arg(m_header);
 }
 
 QUrl makeBaseURL(const std::optional<QString> &override)
@@ -131,19 +146,35 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
 {
     QNetworkRequest request(resolve(baseURL(), path));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The size limit below is ours, counted on the decoded body as it arrives; Qt's own check of compressed
+    // replies would end a bomb with a decoding error of its own before our limit can name it.
+    request.setDecompressedSafetyCheckThreshold(-1);
     QByteArray data;
     if (body) {
         request.setRawHeader("content-type", "application/json");
         checkWritable(*body, QString());
         data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
-    if (token)
-        request.setRawHeader("authorization", "Bearer " + token->toUtf8());
+    if (token) {
+        if (!HeaderValue::isBearerToken(*token))
+            throw InvalidHeaderError(QStringLiteral("authorization"));
+        request.setRawHeader("authorization", "Bearer " + token->toLatin1());
+    }
     cancel.throwIfCancelled();
 
     const QByteArray verb = method.toLatin1();
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(body ? session().sendCustomRequest(request, verb, data)
-                                                            : session().sendCustomRequest(request, verb));
+    QNetworkReply *sent = nullptr;
+    if (isIdempotent(method)) {
+        sent = body ? session().sendCustomRequest(request, verb, data) : session().sendCustomRequest(request, verb);
+    } else {
+        // Read once only, so that Qt cannot send it a second time by itself (see OneTimeBody).
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
+        auto *device = new OneTimeBody(data);
+        sent = session().sendCustomRequest(request, verb, device);
+        device->setParent(sent);
+    }
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
 
     // Our own outcome flags: a time-out of the whole request, a body over the limit and a cancellation by the
     // caller are told apart here, not from Qt's error code (an aborted reply reports the same code for all).
@@ -152,19 +183,31 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     // The body is taken as it arrives (decoded, when the service compressed it), so it is counted before it can
     // pile up; Qt's own buffer is kept small as well.
     auto bytes = std::make_shared<QByteArray>();
+    // Set when a reply's head arrives after part of a body did: Qt started the request over, and what was read
+    // belongs to the abandoned attempt.
+    auto startedOver = std::make_shared<bool>(false);
     QNetworkReply *raw = reply.get();
     raw->setReadBufferSize(256 * 1024);
     const auto overLimit = [ended, raw] {
         if (ended.send(End::tooLarge))
             raw->abort();
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit, bytes, startedOver] {
+        if (!bytes->isEmpty())
+            *startedOver = true;
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxReplyBytes)
             overLimit();
     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, bytes, overLimit] {
-        bytes->append(raw->read(maxReplyBytes + 1 - bytes->size()));
+        // A compressed body is decoded as it is read, and a few bytes of it can hold far more than one read
+        // gives; Qt says so only once for what it received. So everything is read now, up to the limit.
+        while (bytes->size() <= maxReplyBytes) {
+            const QByteArray piece = raw->read(maxReplyBytes + 1 - bytes->size());
+            if (piece.isEmpty())
+                break;
+            bytes->append(piece);
+        }
         if (bytes->size() > maxReplyBytes)
             overLimit();
     });
@@ -185,32 +228,37 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
         reply->abort();
         throw CloudError::networkError();
     }
-    const auto statusOf = [&reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return status.isValid() ? status.toInt() : 0;
-    };
-    const auto refuseTooLarge = [](int status) {
-        logWarn(logCategory, QStringLiteral("refused a reply larger than %1 bytes (status %2)").arg(maxReplyBytes).arg(status));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const auto refuseTooLarge = [status] {
+        logWarn(logCategory, QStringLiteral("refused a reply larger than %1 bytes (status %2)")
+                                 .arg(QString::number(maxReplyBytes), QString::number(status)));
         return CloudError::serverError(status);
     };
     if (end == End::tooLarge)
-        throw refuseTooLarge(statusOf());
+        throw refuseTooLarge();
 
-    // An HTTP reply counts by its status even when Qt flags the status as an error; only a failure of the
-    // transfer itself is "network_error".
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportFailure(error) || (!statusAttribute.isValid() && error != QNetworkReply::NoError))
+    if (!statusAttribute.isValid()) {
+        // No reply at all: the connection, the name, TLS, a proxy, or a request Qt would have had to send again.
+        if (error != QNetworkReply::NoError)
+            throw CloudError::networkError();
+    } else if (isTransportFailure(error) || *startedOver) {
+        logWarn(logCategory, QStringLiteral("a reply ended before its whole body arrived (status %1)").arg(status));
         throw CloudError::networkError();
-    const int status = statusOf();
-    bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
-    if (bytes->size() > maxReplyBytes)
-        throw refuseTooLarge(status);
-    if (status >= 300 && status <= 399) {
+    } else if (status >= 300 && status <= 399) {
         // Its own error, whatever its body says: the service never redirects its clients.
         logWarn(logCategory, QStringLiteral("refused a redirect (status %1)").arg(status));
         throw CloudError::serverError(status);
+    } else if (error != QNetworkReply::NoError && status < 400) {
+        // Qt's errors on a 4xx or 5xx reply come from the status itself; on any other reply they mean a body
+        // that could not be decoded (a broken compressed stream, say).
+        logWarn(logCategory, QStringLiteral("refused a reply whose body could not be read (status %1)").arg(status));
+        throw CloudError::serverError(status);
     }
+    bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
+    if (bytes->size() > maxReplyBytes)
+        throw refuseTooLarge();
     if (status >= 200 && status <= 299)
         co_return RawReply{status, std::move(*bytes)};
     throw CloudError(errorCode(*bytes), status);

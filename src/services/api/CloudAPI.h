@@ -41,6 +41,17 @@ private:
     QString m_key;
 };
 
+// A value meant for a header is not one the protocol allows there (a bearer token outside RFC 6750's grammar,
+// say): it would change the request's meaning. Nothing was sent.
+class InvalidHeaderError : public core::AppError {
+public:
+    explicit InvalidHeaderError(QString header) : m_header(std::move(header)) {}
+    QString description() const override;
+
+private:
+    QString m_header;
+};
+
 // The service's error reply: {"error": code}. A missing key or null gives none; other members are ignored.
 struct ErrorBody {
     std::optional<QString> error;

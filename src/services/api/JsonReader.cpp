@@ -51,6 +51,19 @@ std::optional<QJsonValue> JsonReader::typedValue(const QString &key, QJsonValue:
     return v;
 }
 
+std::optional<QString> JsonReader::optionalString(const QString &key, qsizetype maxLength) const
+{
+    auto text = optionalString(key);
+    if (text && text->size() > maxLength)
+        fail(key, "is too long");
+    return text;
+}
+
+QString JsonReader::string(const QString &key, qsizetype maxLength) const
+{
+    return required(key, optionalString(key, maxLength));
+}
+
 std::optional<QString> JsonReader::optionalString(const QString &key) const
 {
     const auto v = typedValue(key, QJsonValue::String);

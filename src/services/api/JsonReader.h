@@ -17,6 +17,9 @@ public:
 
     QString string(const QString &key) const;
     std::optional<QString> optionalString(const QString &key) const;
+    // A string of at most `maxLength` UTF-16 units; a longer one fails.
+    QString string(const QString &key, qsizetype maxLength) const;
+    std::optional<QString> optionalString(const QString &key, qsizetype maxLength) const;
     double number(const QString &key) const;
     std::optional<double> optionalNumber(const QString &key) const;
     // A whole number; a value with a fractional part (30.5) fails.

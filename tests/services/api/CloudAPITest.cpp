@@ -259,3 +259,56 @@ TEST(JsonReaderParse, AcceptsExactlyOneJsonValueOfAnyKind)
     EXPECT_EQ(JsonReader::parse(" 42 ")->toDouble(), 42);
     EXPECT_TRUE(JsonReader::parse("null")->isNull());
 }
+
+TEST_F(CloudAPITest, APostIsNeverSentTwiceWhileOtherMethodsMayBeRepeated)
+{
+    // The connection is reset after the service read the request, every time: on a connection kept from an
+    // earlier reply (which Qt takes for one the service closed while idle) and on a new one.
+    for (const bool reused : {true, false}) {
+        SCOPED_TRACE(reused);
+        service.reset();
+        if (reused) {
+            service.script("POST", "/v1/reports", FakeService::Scripted::raw(200, "{}"));
+            await(post());
+        }
+        service.script("POST", "/v1/reports", FakeService::Scripted::dropped(5));
+        EXPECT_EQ(cloudErrorOf(post()), CloudError::networkError());
+        testing_support::drainEvents();
+        EXPECT_EQ(service.count("POST", "/v1/reports"), reused ? 2 : 1);
+        service.clearScripts();
+    }
+
+    // A PUT carries its whole body every time, so a repeat of it changes nothing.
+    service.reset();
+    service.script("PUT", "/v1/meetings/x", FakeService::Scripted::dropped(1));
+    service.script("PUT", "/v1/meetings/x", FakeService::Scripted::raw(200, "{}"));
+    try {
+        await(CloudAPI::request<EmptyReply>("PUT", "/v1/meetings/x", QJsonObject{{"a", 1}}, "t"));
+    } catch (const CloudError &e) {
+        EXPECT_EQ(e, CloudError::networkError());
+    }
+    for (const auto &sent : service.requests("PUT", "/v1/meetings/x"))
+        EXPECT_EQ(sent.json().toObject(), (QJsonObject{{"a", 1}}));
+    service.clearScripts();
+
+    // Undropped, a POST still carries its body and type.
+    service.reset();
+    service.script("POST", "/v1/reports", FakeService::Scripted::raw(200, "{}"));
+    await(post());
+    const auto sent = service.requests("POST", "/v1/reports");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json().toObject(), (QJsonObject{{"log", "x"}}));
+    EXPECT_EQ(sent[0].header("content-type"), "application/json");
+}
+
+TEST_F(CloudAPITest, ATokenOutsideTheBearerGrammarIsNeverSent)
+{
+    for (const QString &token : {QString("a\r\nX-Injected: 1"), QString("a b"), QString(""), QString("t\xc3\xb6k"),
+                                 QString("a=b"), QString(8193, 'a')}) {
+        EXPECT_THROW(await(CloudAPI::request<EmptyReply>("GET", "/v1/meetings", std::nullopt, token)),
+                     CloudAPI::InvalidHeaderError)
+            << token.left(40).toStdString();
+    }
+    testing_support::drainEvents();
+    EXPECT_TRUE(service.requests().isEmpty());
+}

@@ -163,3 +163,64 @@ TEST_F(HostileRepliesTest, ErrorCodesThatWouldForgeOrFloodLogLinesAreMadeSafe)
         EXPECT_LT(error->description().size(), 260);
     }
 }
+
+TEST_F(HostileRepliesTest, ABodyThatIsBrokenOrCutIsAFailureWithItsOwnLogLine)
+{
+    const QJsonObject list{{"meetings", QJsonArray{QJsonObject{{"id", "m1"}}, QJsonObject{{"id", "m2"}}}}};
+    FakeService::Scripted corrupt = FakeService::Scripted::padded(list, 4 * MiB);
+    corrupt.gzip = true;
+    corrupt.corruptTail = true;
+    FakeService::Scripted cut = FakeService::Scripted::json(200, list);
+    cut.chunked = true;
+    cut.truncateAfter = 20;
+    FakeService::Scripted cutAtOnce = cut;
+    cutAtOnce.truncateAfter = 0;
+    const struct {
+        const char *name;
+        FakeService::Scripted reply;
+        CloudError error;
+        QString line;
+    } cases[] = {
+        {"gzip with a corrupt tail", corrupt, CloudError("server_error", 200),
+         "WARN [api] refused a reply whose body could not be read (status 200)"},
+        {"chunks cut in the middle", cut, CloudError::networkError(),
+         "WARN [api] a reply ended before its whole body arrived (status 200)"},
+        {"chunks cut before the first byte", cutAtOnce, CloudError::networkError(),
+         "WARN [api] a reply ended before its whole body arrived (status 200)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.reset();
+        FakeService::Scripted reply = c.reply;
+        reply.times = 5; // every attempt Qt might make on its own
+        service.script("GET", "/v1/meetings", reply);
+        testing_support::LogTail log;
+        EXPECT_EQ(cloudErrorOf(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")), c.error);
+        EXPECT_EQ(log.entries(), QStringList{c.line});
+        service.clearScripts();
+    }
+
+    // A reply cut once and answered whole when Qt asks again is never the two glued together.
+    service.reset();
+    service.script("GET", "/v1/meetings", cut);
+    service.script("GET", "/v1/meetings", FakeService::Scripted::json(200, list));
+    try {
+        EXPECT_EQ(await(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")).count, 2);
+    } catch (const CloudError &e) {
+        EXPECT_EQ(e, CloudError::networkError());
+    }
+    service.clearScripts();
+}
+
+TEST_F(HostileRepliesTest, ADecompressionBombStopsAtTheSizeLimit)
+{
+    const QJsonObject list{{"meetings", QJsonArray{QJsonObject{{"id", "m1"}}}}};
+    FakeService::Scripted bomb = FakeService::Scripted::padded(list, 1024 * MiB);
+    bomb.gzip = true;
+    service.script("GET", "/v1/meetings", bomb);
+    testing_support::LogTail log;
+    EXPECT_EQ(cloudErrorOf(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")),
+              CloudError("server_error", 200));
+    EXPECT_EQ(log.entries(), QStringList{QStringLiteral("WARN [api] refused a reply larger than %1 bytes (status 200)")
+                                             .arg(CloudAPI::maxReplyBytes)});
+}

@@ -201,6 +201,9 @@ void FakeService::handle(const HttpRequest &request, HttpServer::Reply reply)
         response.padding = scripted->padding;
         response.gzip = scripted->gzip;
         response.closeDelimited = scripted->closeDelimited;
+        response.corruptTail = scripted->corruptTail;
+        response.chunked = scripted->chunked;
+        response.truncateAfter = scripted->truncateAfter;
     }
     if (scripted && scripted->hold)
         m_held.emplace_back(reply, response);

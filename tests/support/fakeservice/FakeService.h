@@ -35,6 +35,9 @@ public:
         qint64 padding = 0; // the hostile body forms of HttpResponse
         bool gzip = false;
         bool closeDelimited = false;
+        bool corruptTail = false;
+        bool chunked = false;
+        qint64 truncateAfter = -1;
 
         static Scripted raw(int status, QByteArray body, QByteArray contentType = {});
         static Scripted json(int status, const QJsonValue &body);

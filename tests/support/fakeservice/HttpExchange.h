@@ -40,6 +40,13 @@ struct HttpResponse {
     qint64 padding = 0;
     bool gzip = false;
     bool closeDelimited = false;
+    // A gzip body whose end is broken: junk in place of the stream's check sum and length. Most of a large body
+    // decodes before the client can tell.
+    bool corruptTail = false;
+    // The body in chunks ("Transfer-Encoding: chunked"); with `truncateAfter` >= 0 the connection closes once
+    // that many body bytes were sent, in the middle of a chunk and without the last chunk.
+    bool chunked = false;
+    qint64 truncateAfter = -1;
 
     static HttpResponse json(int status, const QJsonValue &body);
     // The service's error form: {"error": code}.

@@ -68,6 +68,21 @@ QByteArray gzipped(const QByteArray &body, qint64 padding)
     return out;
 }
 
+// `body` in chunks of a few bytes; only its first `limit` bytes (all when negative), with no last chunk then.
+QByteArray chunkedBody(const QByteArray &body, qint64 limit)
+{
+    constexpr qsizetype chunk = 16;
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray piece = body.mid(at, chunk);
+        out += QByteArray::number(piece.size(), 16) + "\r\n";
+        if (limit >= 0 && at + piece.size() > limit)
+            return out + piece.left(limit - at);
+        out += piece + "\r\n";
+    }
+    return limit >= 0 ? out : out + "0\r\n\r\n";
+}
+
 // Writes the next blanks of a padded body while the socket's own buffer is nearly empty; ends the reply after
 // the last of them.
 void pumpPadding(HttpConnection *connection)
@@ -154,6 +169,8 @@ void HttpServer::Reply::send(const HttpResponse &response) const
     if (response.gzip && !bodyless) {
         body = gzipped(body, padding);
         padding = 0;
+        if (response.corruptTail)
+            body = body.chopped(8) + "corrupt tail";
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasContentType = false;
@@ -165,8 +182,12 @@ void HttpServer::Reply::send(const HttpResponse &response) const
         head += "Content-Type: application/octet-stream\r\n";
     if (response.gzip && !bodyless)
         head += "Content-Encoding: gzip\r\n";
-    if (!bodyless && !response.closeDelimited)
+    if (!bodyless && response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+        body = chunkedBody(body, response.truncateAfter);
+    } else if (!bodyless && !response.closeDelimited) {
         head += "Content-Length: " + QByteArray::number(body.size() + padding) + "\r\n";
+    }
     head += response.closeDelimited ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     socket->write(head + body);
     if (padding > 0) {
@@ -180,7 +201,7 @@ void HttpServer::Reply::send(const HttpResponse &response) const
         pumpPadding(connection);
         return;
     }
-    if (response.closeDelimited) {
+    if (response.closeDelimited || (response.chunked && response.truncateAfter >= 0)) {
         socket->disconnectFromHost();
         return;
     }
