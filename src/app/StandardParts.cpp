@@ -50,7 +50,9 @@ OrvintaApp::Parts standardParts(QQmlEngine &engine)
     parts.stores.readiness = [translation, speechEnvironment, &settings] {
         return std::make_unique<Readiness>(translation, speechEnvironment, settings);
     };
-    parts.stores.account = [secrets, desktop] { return std::make_unique<AccountStore>(*secrets, *desktop); };
+    parts.stores.account = [secrets, desktop, &settings, &clock] {
+        return std::make_unique<AccountStore>(*secrets, *desktop, clock, settings);
+    };
     parts.stores.sync = [&settings](ModelContext &context, AccountStore &account) {
         return std::make_unique<CloudSync>(context, account, settings);
     };

@@ -3,8 +3,10 @@
 #include "engine/log/AppLog.h"
 #include "engine/model/DecodingError.h"
 #include "platform/secrets/SecretStore.h"
+#include "services/api/HeaderValue.h"
 #include "services/api/JsonReader.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include <cmath>
@@ -21,8 +23,11 @@ struct AccountStore::Saved {
             return std::nullopt;
         try {
             const JsonReader reader(*value);
-            return Saved{reader.string(QStringLiteral("refreshToken")),
-                         AccountUser::fromJson(reader.value(QStringLiteral("user")))};
+            Saved saved{reader.string(QStringLiteral("refreshToken")),
+                        AccountUser::fromJson(reader.value(QStringLiteral("user")))};
+            if (!HeaderValue::isVisibleAscii(saved.refreshToken))
+                return std::nullopt;
+            return saved;
         } catch (const DecodingError &) {
             return std::nullopt;
         }
@@ -36,8 +41,8 @@ struct AccountStore::Saved {
 };
 
 AccountStore::AccountStore(platform::SecretStore &secrets, platform::Desktop &desktop, core::Clock &clock,
-                           QObject *parent)
-    : QObject(parent), m_secrets(secrets), m_desktop(desktop), m_clock(clock)
+                           core::Settings &settings, QObject *parent)
+    : QObject(parent), m_secrets(secrets), m_desktop(desktop), m_clock(clock), m_settings(settings)
 {
     // Runs on by itself; it reports through m_restored.
     [[maybe_unused]] auto restoring = restore();
@@ -68,14 +73,42 @@ QCoro::Task<void> AccountStore::restore()
     } catch (...) {
         // An unreadable item is no session.
     }
-    // A session applied or cleared meanwhile is newer than the saved one.
-    if (self && data && self->m_sessionChanges == changesBefore) {
-        if (const auto saved = Saved::decode(*data)) {
-            self->setRefreshToken(saved->refreshToken);
-            self->setUser(saved->user);
+    std::optional<Saved> saved = data ? Saved::decode(*data) : std::nullopt;
+    if (self && saved) {
+        // A session signed out while its item could not be removed stays signed out; its removal is tried again.
+        const QString hash = tokenHash(saved->refreshToken);
+        if (self->m_settings.stringValue(signedOutSessionKey) == hash) {
+            saved.reset();
+            co_await removeSavedSession(self, hash);
         }
     }
+    // A session applied or cleared meanwhile is newer than the saved one.
+    if (self && saved && self->m_sessionChanges == changesBefore) {
+        self->setRefreshToken(saved->refreshToken);
+        self->setUser(saved->user);
+    }
     restored.send();
+}
+
+QString AccountStore::tokenHash(const QString &refreshToken)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(refreshToken.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QCoro::Task<bool> AccountStore::removeSavedSession(QPointer<AccountStore> self, QString tokenHash)
+{
+    platform::SecretStore &secrets = self->m_secrets;
+    core::Settings &settings = self->m_settings;
+    bool removed = false;
+    try {
+        removed = co_await secrets.remove(secretService, secretAccount);
+    } catch (...) {
+        // Counts as not removed.
+    }
+    // The settings outlive every store; a newer sign-out has a mark of its own.
+    if (removed && settings.stringValue(signedOutSessionKey) == tokenHash)
+        settings.remove(signedOutSessionKey);
+    co_return removed;
 }
 
 void AccountStore::saveSession(const Saved &saved)
@@ -96,6 +129,10 @@ QCoro::Task<void> AccountStore::writeSession(QPointer<AccountStore> self, QByteA
     // The session holds for this run either way; the user is told that it ends with the application.
     if (!stored)
         logWarn(QStringLiteral("account"), QStringLiteral("the session could not be saved in the secret store; it ends when the application quits"));
+    // The item of a session signed out earlier is replaced now, so nothing is left to keep from a restore (unless
+    // this session was signed out meanwhile).
+    if (self && stored && self->m_sessionChanges == changesBefore)
+        self->m_settings.remove(signedOutSessionKey);
     // A newer session (or a sign-out) has a write of its own.
     if (self && self->m_sessionChanges == changesBefore)
         self->setSessionSaveFailed(!stored);
@@ -118,6 +155,7 @@ void AccountStore::applySession(const SessionReply &reply)
 
 void AccountStore::clearLocalSession()
 {
+    const std::optional<QString> token = m_refreshToken;
     if (m_user)
         logInfo(QStringLiteral("account"), QStringLiteral("signed out"));
     ++m_sessionChanges;
@@ -125,7 +163,18 @@ void AccountStore::clearLocalSession()
     setRefreshToken(std::nullopt);
     setAccessToken(std::nullopt);
     setSessionSaveFailed(false);
-    [[maybe_unused]] auto removing = m_secrets.remove(secretService, secretAccount);
+    if (!token) {
+        [[maybe_unused]] auto removing = m_secrets.remove(secretService, secretAccount);
+        return;
+    }
+    // Marked first, so that the session stays signed out even when the application ends before the removal.
+    const QString hash = tokenHash(*token);
+    m_settings.setString(signedOutSessionKey, hash);
+    [[maybe_unused]] auto removing = [](QPointer<AccountStore> self, QString hash) -> QCoro::Task<void> {
+        if (!co_await removeSavedSession(self, hash))
+            logWarn(QStringLiteral("account"), QStringLiteral("the saved session could not be removed from the "
+                                                              "secret store; it will not be restored"));
+    }(QPointer<AccountStore>(this), hash);
 }
 
 void AccountStore::setUser(const std::optional<AccountUser> &user)

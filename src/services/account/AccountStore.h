@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/OneShot.h"
+#include "core/Settings.h"
 #include "core/TaskHandle.h"
 #include "services/account/AccountUser.h"
 #include "services/account/SessionReply.h"
@@ -39,6 +40,10 @@ public:
     // The secret-store item of the session.
     static inline const QString secretService = QStringLiteral("com.orvinta.native.account");
     static inline const QString secretAccount = QStringLiteral("session");
+    // The setting that remembers a signed-out session whose saved item the secret store could not remove (a
+    // locked or stopped keyring): the SHA-256 of its refresh token, in hexadecimal. A restore never brings that
+    // session back, and removes the item once it can.
+    static inline const QString signedOutSessionKey = QStringLiteral("signedOutSession");
 
     static constexpr core::Duration pollInterval = std::chrono::seconds(2);
     static constexpr int signInDeadlineSeconds = 300;
@@ -47,7 +52,8 @@ public:
 
     // Starts restoring the saved session at once; until that completes, nobody is signed in.
     AccountStore(platform::SecretStore &secrets, platform::Desktop &desktop,
-                 core::Clock &clock = core::Clock::system(), QObject *parent = nullptr);
+                 core::Clock &clock = core::Clock::system(), core::Settings &settings = core::Settings::standard(),
+                 QObject *parent = nullptr);
     ~AccountStore() override;
 
     const std::optional<AccountUser> &user() const { return m_user; }
@@ -80,7 +86,8 @@ public:
     // Signs in with a session reply (tokens and user required, else CloudError "server_error" 0, nothing
     // changed) and saves it.
     void applySession(const SessionReply &reply);
-    // Forgets the session on this device (user, tokens, saved item); nothing is sent.
+    // Forgets the session on this device (user, tokens, saved item); nothing is sent. When the secret store
+    // cannot remove the saved item, the session is remembered as signed out (signedOutSessionKey) with a WARN.
     void clearLocalSession();
 
     // Google sign-in: opens the service's sign-in page in the browser and polls every 2 s for up to 300 s.
@@ -132,6 +139,10 @@ private:
     QCoro::Task<void> restore();
     void saveSession(const Saved &saved);
     static QCoro::Task<void> writeSession(QPointer<AccountStore> self, QByteArray data);
+    // Removes the saved item of the session whose refresh token has `tokenHash`; clears the signed-out mark of
+    // that session once the item is gone. True when it is.
+    static QCoro::Task<bool> removeSavedSession(QPointer<AccountStore> self, QString tokenHash);
+    static QString tokenHash(const QString &refreshToken);
     core::TaskHandle<QString> startRefresh();
     static QCoro::Task<QString> refreshSession(QPointer<AccountStore> self, QString sentToken, core::CancelToken cancel);
     QString refreshSucceeded(const SessionReply &reply, const QString &sentToken);
@@ -142,6 +153,7 @@ private:
     platform::SecretStore &m_secrets;
     platform::Desktop &m_desktop;
     core::Clock &m_clock;
+    core::Settings &m_settings;
     core::OneShot<void> m_restored;
     // Counts sessions applied or cleared, so a restore that completes late never overwrites a newer session.
     quint64 m_sessionChanges = 0;

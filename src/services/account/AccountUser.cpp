@@ -5,8 +5,8 @@
 AccountUser AccountUser::fromJson(const QJsonValue &value)
 {
     const JsonReader reader(value);
-    return {reader.string(QStringLiteral("id")), reader.string(QStringLiteral("email")),
-            reader.optionalString(QStringLiteral("displayName"))};
+    return {reader.string(QStringLiteral("id"), maxIDLength), reader.string(QStringLiteral("email"), maxEmailLength),
+            reader.optionalString(QStringLiteral("displayName"), maxDisplayNameLength)};
 }
 
 QJsonObject AccountUser::toJson() const

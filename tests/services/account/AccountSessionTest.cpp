@@ -347,3 +347,111 @@ TEST_F(AccountSessionTest, ARefreshOfAnOlderSessionNeitherReplacesNorClearsTheNe
         }
     }
 }
+
+TEST_F(AccountSessionTest, ARefreshReplyWithCraftedTokensOrOversizedUserIsInvalid)
+{
+    bench.makeStore();
+    bench.signIn("crafted@example.com");
+    const auto before = *store().refreshToken();
+    const QJsonObject user{{"id", "u-1"}, {"email", "crafted@example.com"}};
+    const auto session = [&](const QJsonValue &access, const QJsonValue &refresh, const QJsonValue &who) {
+        return QJsonObject{{"accessToken", access}, {"refreshToken", refresh}, {"expiresIn", 600}, {"user", who}};
+    };
+    const QString huge(4 * 1024 * 1024, 'x');
+    const struct {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"CR LF adding a header", session("tok\r\nX-Injected: 1", "rt", user)},
+        {"an ended header block", session("tok\r\n\r\nPOST /v1/reports HTTP/1.1", "rt", user)},
+        {"a space", session("tok en", "rt", user)},
+        {"a tab", session("tok\ten", "rt", user)},
+        {"not ASCII", session(QString("tök") + QChar(0x202E), "rt", user)},
+        {"empty", session("", "rt", user)},
+        {"'=' inside", session("a=b", "rt", user)},
+        {"4 MB", session(huge, "rt", user)},
+        {"refresh token with a line break", session("tok", "rt\nx", user)},
+        {"refresh token of 4 MB", session("tok", huge, user)},
+        {"4 MB user id", session("tok", "rt", QJsonObject{{"id", huge}, {"email", "a@example.com"}})},
+        {"4 MB e-mail", session("tok", "rt", QJsonObject{{"id", "u"}, {"email", huge}})},
+        {"4 MB display name", session("tok", "rt", QJsonObject{{"id", "u"}, {"email", "a@example.com"}, {"displayName", huge}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.service.script("POST", "/v1/auth/refresh", FakeService::Scripted::json(200, c.reply));
+        try {
+            await(store().validAccessToken(true));
+            ADD_FAILURE() << "accepted";
+        } catch (const CloudError &e) {
+            EXPECT_EQ(e, CloudError("server_error", 200));
+        }
+        EXPECT_EQ(store().refreshToken(), before);
+        EXPECT_EQ(store().user()->email, "crafted@example.com");
+        // The session goes on with a token of its own, never the crafted one.
+        bench.service.script("GET", "/v1/meetings", FakeService::Scripted::raw(200, "{}"));
+        await(listMeetings());
+    }
+    for (const auto &request : bench.service.requests())
+        EXPECT_FALSE(request.hasHeader("x-injected")) << request.path.toStdString();
+    EXPECT_EQ(bench.service.count("POST", "/v1/reports"), 0);
+    testing_support::drainEvents();
+    EXPECT_EQ(QJsonDocument::fromJson(*bench.savedItem()).object().value("refreshToken").toString(), before);
+
+    // What the bearer grammar allows passes, and the request carries exactly that header.
+    bench.service.script("POST", "/v1/auth/refresh",
+                         FakeService::Scripted::json(200, session("Az09-._~+/==", "rt-2", user)));
+    EXPECT_EQ(await(store().validAccessToken(true)), "Az09-._~+/==");
+    bench.service.script("GET", "/v1/meetings", FakeService::Scripted::raw(200, "{}"));
+    await(listMeetings());
+    EXPECT_EQ(listTokens().last(), "Az09-._~+/==");
+}
+
+TEST_F(AccountSessionTest, ASignOutTheKeyringCannotRemoveIsNotRestoredAtTheNextLaunch)
+{
+    bench.makeStore();
+    bench.signIn("leaving@example.com");
+    const auto item = bench.savedItem();
+    ASSERT_TRUE(item);
+
+    // The keyring is locked and the service out of reach: neither forgets the session.
+    bench.secrets.setReachable(false);
+    bench.service.setReachable(false);
+    const LogTail log;
+    await(store().signOut());
+    testing_support::drainEvents();
+    EXPECT_FALSE(store().user());
+    EXPECT_EQ(bench.savedItem(), item);
+    EXPECT_EQ(log.entries(), (QStringList{"INFO [account] signed out",
+                                          "WARN [account] the saved session could not be removed from the secret "
+                                          "store; it will not be restored"}));
+
+    // The next launch, with both back: the saved item is not restored, and is removed at last.
+    bench.secrets.setReachable(true);
+    bench.service.setReachable(true);
+    const int requests = int(bench.service.requests().size());
+    bench.makeStore();
+    testing_support::drainEvents();
+    EXPECT_FALSE(store().user());
+    EXPECT_FALSE(store().refreshToken());
+    EXPECT_FALSE(bench.savedItem());
+    EXPECT_EQ(bench.service.requests().size(), requests);
+
+    // Signing in again afterwards is remembered as usual.
+    bench.signIn("back@example.com");
+    bench.makeStore();
+    ASSERT_TRUE(store().user());
+    EXPECT_EQ(store().user()->email, "back@example.com");
+}
+
+TEST_F(AccountSessionTest, ASavedItemWithCraftedFieldsIsNoSession)
+{
+    const QString huge(4 * 1024 * 1024, 'x');
+    for (const QJsonObject &saved :
+         {QJsonObject{{"refreshToken", "rt\r\nX: y"}, {"user", QJsonObject{{"id", "u"}, {"email", "a@example.com"}}}},
+          QJsonObject{{"refreshToken", "rt"}, {"user", QJsonObject{{"id", huge}, {"email", "a@example.com"}}}}}) {
+        bench.secrets.setItem(AccountStore::secretService, AccountStore::secretAccount,
+                              QJsonDocument(saved).toJson(QJsonDocument::Compact));
+        bench.makeStore();
+        EXPECT_FALSE(store().user());
+    }
+}

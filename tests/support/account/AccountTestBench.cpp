@@ -25,7 +25,7 @@ AccountTestBench::~AccountTestBench()
 AccountStore &AccountTestBench::makeStore()
 {
     m_store.reset();
-    m_store = std::make_unique<AccountStore>(secrets, desktop, clock);
+    m_store = std::make_unique<AccountStore>(secrets, desktop, clock, settings);
     if (!runUntil([this] { return m_store->isRestored(); }))
         throw std::runtime_error("the account store did not restore");
     return *m_store;

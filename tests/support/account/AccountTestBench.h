@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MemorySettings.h"
 #include "services/account/AccountStore.h"
 
 #include "support/ManualClock.h"
@@ -37,6 +38,7 @@ public:
     FakeService &service;
     FakeSecretStore secrets;
     FakeDesktop desktop;
+    core::MemorySettings settings;
 
 private:
     std::unique_ptr<AccountStore> m_store;
