@@ -24,6 +24,18 @@ QString text(const char *key)
     return QCoreApplication::translate(ui::textContext, key);
 }
 
+// A line as a row shows it: a text longer than the row can lay out at once is cut (never inside a pair of
+// surrogates) and ends in "…".
+QString shown(const QString &line)
+{
+    if (line.size() <= MeetingDetailModel::maxShownLength)
+        return line;
+    qsizetype cut = MeetingDetailModel::maxShownLength;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    return line.left(cut) + QChar(0x2026);
+}
+
 } // namespace
 
 MeetingDetailModel::MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop,
@@ -127,9 +139,9 @@ QVariant MeetingDetailModel::data(const QModelIndex &index, int role) const
     case LineIdRole:
         return line.persistentID();
     case OriginalRole:
-        return line.original();
+        return shown(line.original());
     case TranslationRole:
-        return line.translation();
+        return shown(line.translation());
     case IsMineRole:
         return line.isMine();
     default:

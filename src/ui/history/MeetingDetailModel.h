@@ -38,6 +38,10 @@ public:
     };
     Q_ENUM(Role)
 
+    // The longest text a row shows, in UTF-16 units, before the "…" that marks the cut: some thirty lines of the
+    // page, which a row lays out in a few milliseconds. Copy and Save as Text keep every line whole.
+    static constexpr qsizetype maxShownLength = 4000;
+
     // Reads the meeting's lines now. `desktop` and `clock` must outlive the model.
     MeetingDetailModel(std::shared_ptr<Meeting> meeting, platform::Desktop &desktop, core::Clock &clock,
                        QObject *parent = nullptr);

@@ -131,3 +131,33 @@ TEST_F(MeetingDetailModelTest, aSaveThatFailsSaysSoAndTheNextOneClearsIt)
     save(QUrl::fromLocalFile(folder.filePath(QStringLiteral("transcript.txt"))));
     EXPECT_EQ(page->saveError(), QString());
 }
+
+TEST_F(MeetingDetailModelTest, aLongLineIsShownCutWhileCopyAndSaveKeepItWhole)
+{
+    const qsizetype shown = MeetingDetailModel::maxShownLength;
+    const QString words = QStringLiteral("many ordinary words ").repeated(2 * 1024 * 1024 / 20);
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const struct {
+        const char *name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"2 MB of words", words, words.left(shown) + QChar(0x2026)},
+        {"2 MB without a space", QString(2 * 1024 * 1024, 'x'), QString(shown, 'x') + QChar(0x2026)},
+        {"exactly the limit", QString(shown, 'y'), QString(shown, 'y')},
+        {"a pair across the cut", QString(shown - 1, 'z') + smile + "tail", QString(shown - 1, 'z') + QChar(0x2026)},
+    };
+    auto longMeeting = addMeeting(QStringLiteral("2025-03-06 09:00"), {});
+    int index = 0;
+    for (const auto &c : cases)
+        std::make_shared<MeetingLine>(index++, c.text, c.text, false, longMeeting->startedAt())->setMeeting(longMeeting);
+    MeetingDetailModel longPage(longMeeting, desktop, clock);
+    for (int row = 0; row < index; ++row) {
+        SCOPED_TRACE(cases[row].name);
+        EXPECT_EQ(longPage.data(longPage.index(row), MeetingDetailModel::OriginalRole).toString(), cases[row].expected);
+        EXPECT_EQ(longPage.data(longPage.index(row), MeetingDetailModel::TranslationRole).toString(), cases[row].expected);
+    }
+    longPage.copyTranscript();
+    ASSERT_FALSE(desktop.copied.isEmpty());
+    EXPECT_TRUE(desktop.copied.last().contains(words));
+}
