@@ -54,8 +54,12 @@ public:
     // The replies of the list and of one meeting (CloudSyncWire.h).
     struct RemoteList;
     struct RemoteMeeting;
+    struct DownloadedMeeting;
 
     static inline const QString lastSyncedUserIDKey = QStringLiteral("lastSyncedUserID");
+    // A downloaded meeting is stored this many lines at a time, each slice saved, with the event loop running
+    // between slices, so that storing the largest one never holds the main thread up for a frame.
+    static constexpr std::size_t linesPerSlice = 500;
 
     // `context` and `account` outlive this; a sync whose context or account goes away meanwhile ends at its next
     // wait.
@@ -86,8 +90,19 @@ public:
     //
     // The PUT body of a meeting: {"metadata": {...}, "entries": [...]}, every number a whole milliseconds value.
     static QJsonObject uploadBody(const Meeting &meeting);
-    // Inserts a downloaded meeting (backed up at `now`, under `id`) with its lines into `context`, unsaved. A
-    // reply without entries makes nothing.
+    // The meeting of a download with its lines, in no context yet (so any thread may make it); null for a reply
+    // without entries, which makes nothing.
+    static std::shared_ptr<Meeting> makeDownloaded(const RemoteMeeting &remote);
+    // The same, with the lines not joined to the meeting yet.
+    static DownloadedMeeting makeDownloadedApart(const RemoteMeeting &remote);
+    // Joins the next linesPerSlice lines of `downloaded`, from `next` on, to `meeting` (which is in a context);
+    // the last slice also gives the meeting its cloud identifier `id`. Returns where the slice after starts
+    // (the number of lines once all are joined).
+    static std::size_t joinSlice(Meeting &meeting, const DownloadedMeeting &downloaded, std::size_t next,
+                                 const QString &id);
+    // Inserts a downloaded meeting (backed up at `now`, under `id`) with its lines into `context`, unsaved.
+    static void insertDownloaded(const std::shared_ptr<Meeting> &meeting, const QString &id, ModelContext &context,
+                                 const QDateTime &now);
     static void insertDownloaded(const RemoteMeeting &remote, const QString &id, ModelContext &context,
                                  const QDateTime &now);
     // The path of one meeting: "/v1/meetings/" and the identifier as one percent-encoded segment. None for an

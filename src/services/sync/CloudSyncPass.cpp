@@ -1,6 +1,8 @@
 #include "services/sync/CloudSyncPass.h"
 
 #include "core/AppError.h"
+#include "core/MainThread.h"
+#include "core/OneShot.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/ModelContext.h"
 #include "services/account/AccountStore.h"
@@ -23,12 +25,22 @@ CloudSyncPass::CloudSyncPass(QPointer<CloudSync> sync, QPointer<ModelContext> co
 QCoro::Task<void> CloudSyncPass::run()
 {
     ensureAlive();
+    removeUnfinishedDownloads();
     checkAccount();
     co_await sendPendingDeletions();
     co_await uploadMeetings();
     context().save();
     co_await downloadMeetings();
     context().save();
+}
+
+void CloudSyncPass::removeUnfinishedDownloads()
+{
+    // Backed up without a cloud identifier: only a download whose storing was cut short is in that state.
+    for (const auto &meeting : context().fetch()) {
+        if (meeting->syncedAt() && meeting->cloudID().isEmpty())
+            context().remove(meeting);
+    }
 }
 
 void CloudSyncPass::checkAccount()
@@ -114,9 +126,35 @@ QCoro::Task<void> CloudSyncPass::downloadMeetings()
         const auto path = pathFor(item.id, u"a listed meeting"_s);
         if (!path)
             continue;
-        const auto remote = co_await send<CloudSync::RemoteMeeting>(u"GET"_s, *path);
-        CloudSync::insertDownloaded(remote, item.id, context(), m_clock.now());
+        auto downloaded = co_await send<CloudSync::DownloadedMeeting>(u"GET"_s, *path);
+        co_await storeDownloaded(std::move(downloaded), item.id);
         ++m_downloaded;
+    }
+}
+
+QCoro::Task<void> CloudSyncPass::storeDownloaded(CloudSync::DownloadedMeeting downloaded, QString id)
+{
+    if (!downloaded.meeting)
+        co_return;
+    downloaded.meeting->setSyncedAt(m_clock.now()); // backed up already: never uploaded back
+    context().insert(downloaded.meeting);
+    const qint64 meetingID = downloaded.meeting->persistentID();
+    downloaded.meeting.reset();
+    std::size_t next = 0;
+    for (;;) {
+        // Looked up afresh after every turn of the event loop: the user may have deleted it meanwhile.
+        auto meeting = context().meeting(meetingID);
+        if (!meeting)
+            co_return;
+        next = CloudSync::joinSlice(*meeting, downloaded, next, id);
+        meeting.reset();
+        context().save();
+        if (next == downloaded.lines.size())
+            co_return;
+        const core::OneShot<void> turn;
+        core::postToMain([turn] { turn.send(); });
+        co_await turn.wait(m_cancel);
+        ensureAlive();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "services/sync/CloudSyncWire.h"
 #include "services/sync/PendingCloudDeletes.h"
 
 #include <QJsonObject>
@@ -44,6 +45,12 @@ private:
     QCoro::Task<void> sendPendingDeletions();
     QCoro::Task<void> uploadMeetings();
     QCoro::Task<void> downloadMeetings();
+    // Stores a downloaded meeting a slice of lines at a time (CloudSync::linesPerSlice), each slice saved, the
+    // event loop running between slices. The meeting is backed up from the start but gets its cloud identifier
+    // only with its last slice; one the application left half stored is removed by the next sync
+    // (removeUnfinishedDownloads), which fetches it again.
+    QCoro::Task<void> storeDownloaded(CloudSync::DownloadedMeeting downloaded, QString id);
+    void removeUnfinishedDownloads();
     // The cloud identifiers of the meetings the upload step found that are still here.
     QSet<QString> localCloudIDs();
 

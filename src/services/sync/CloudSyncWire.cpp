@@ -2,6 +2,7 @@
 // meeting and the path of one meeting.
 #include "services/sync/CloudSyncWire.h"
 
+#include "engine/model/AppLanguage.h"
 #include "engine/model/DecodingError.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -42,6 +43,15 @@ std::optional<double> checked(std::optional<double> value, Range range, const QS
     return value;
 }
 
+// A language code of the application's own; anything else (made up, empty, huge) fails the reply.
+QString language(const JsonReader &entry, const QString &key)
+{
+    QString code = entry.string(key);
+    if (!AppLanguage::fromRawValue(code))
+        throw DecodingError(u"\"%1\": not a language of this application"_s.arg(key));
+    return code;
+}
+
 QDateTime dateFromMilliseconds(double ms)
 {
     return QDateTime::fromMSecsSinceEpoch(std::llround(ms), Qt::UTC);
@@ -70,12 +80,16 @@ CloudSync::RemoteMeeting CloudSync::RemoteMeeting::fromJson(const QJsonValue &va
     RemoteMeeting remote;
     remote.metadata.startedAt = checked(metadata.number(u"startedAt"_s), timeRange, u"startedAt"_s);
     remote.metadata.durationMs = checked(metadata.optionalNumber(u"durationMs"_s), durationRange, u"durationMs"_s);
-    for (const QJsonValue &element : reader.array(u"entries"_s)) {
+    const QJsonArray entries = reader.array(u"entries"_s);
+    if (entries.size() > maxEntries)
+        throw DecodingError(u"\"entries\": too many"_s);
+    remote.entries.reserve(std::size_t(entries.size()));
+    for (const QJsonValue &element : entries) {
         const JsonReader entry(element);
         remote.entries.push_back(Entry{checked(entry.optionalNumber(u"timestamp"_s), timeRange, u"timestamp"_s),
-                                       entry.string(u"sourceText"_s),
-                                       entry.string(u"translatedText"_s), entry.string(u"sourceLanguage"_s),
-                                       entry.string(u"targetLanguage"_s)});
+                                       entry.string(u"sourceText"_s, maxTextLength),
+                                       entry.string(u"translatedText"_s, maxTextLength),
+                                       language(entry, u"sourceLanguage"_s), language(entry, u"targetLanguage"_s)});
     }
     return remote;
 }
@@ -105,26 +119,60 @@ QJsonObject CloudSync::uploadBody(const Meeting &meeting)
     return {{u"metadata"_s, metadata}, {u"entries"_s, entries}};
 }
 
-void CloudSync::insertDownloaded(const RemoteMeeting &remote, const QString &id, ModelContext &context,
-                                 const QDateTime &now)
+CloudSync::DownloadedMeeting CloudSync::makeDownloadedApart(const RemoteMeeting &remote)
 {
     // Without entries nothing is kept, so the meeting is fetched again at the next sync.
     if (remote.entries.empty())
-        return;
+        return {};
     const RemoteMeeting::Entry &first = remote.entries.front();
-    auto meeting = std::make_shared<Meeting>(dateFromMilliseconds(remote.metadata.startedAt),
+    DownloadedMeeting made;
+    made.meeting = std::make_shared<Meeting>(dateFromMilliseconds(remote.metadata.startedAt),
                                              remote.metadata.durationMs.value_or(0) / 1000, first.sourceLanguage,
                                              first.targetLanguage);
-    meeting->setCloudID(id);
-    meeting->setSyncedAt(now); // backed up already: never uploaded back
-    context.insert(meeting);
+    made.lines.reserve(remote.entries.size());
     qint64 index = 0;
     for (const RemoteMeeting::Entry &entry : remote.entries) {
-        auto line = std::make_shared<MeetingLine>(
+        made.lines.push_back(std::make_shared<MeetingLine>(
             index++, entry.sourceText, entry.translatedText, entry.sourceLanguage != first.sourceLanguage,
-            dateFromMilliseconds(entry.timestamp.value_or(remote.metadata.startedAt)));
-        line->setMeeting(meeting); // joins the meeting's context with it
+            dateFromMilliseconds(entry.timestamp.value_or(remote.metadata.startedAt))));
     }
+    return made;
+}
+
+std::size_t CloudSync::joinSlice(Meeting &meeting, const DownloadedMeeting &downloaded, std::size_t next,
+                                 const QString &id)
+{
+    const auto joined = meeting.shared_from_this();
+    const std::size_t end = std::min(downloaded.lines.size(), next + linesPerSlice);
+    for (; next < end; ++next)
+        downloaded.lines[next]->setMeeting(joined);
+    if (next == downloaded.lines.size())
+        meeting.setCloudID(id);
+    return next;
+}
+
+std::shared_ptr<Meeting> CloudSync::makeDownloaded(const RemoteMeeting &remote)
+{
+    DownloadedMeeting made = makeDownloadedApart(remote);
+    for (const auto &line : made.lines)
+        line->setMeeting(made.meeting);
+    return made.meeting;
+}
+
+void CloudSync::insertDownloaded(const std::shared_ptr<Meeting> &meeting, const QString &id, ModelContext &context,
+                                 const QDateTime &now)
+{
+    if (!meeting)
+        return;
+    meeting->setCloudID(id);
+    meeting->setSyncedAt(now); // backed up already: never uploaded back
+    context.insert(meeting);   // its lines with it
+}
+
+void CloudSync::insertDownloaded(const RemoteMeeting &remote, const QString &id, ModelContext &context,
+                                 const QDateTime &now)
+{
+    insertDownloaded(makeDownloaded(remote), id, context, now);
 }
 
 std::optional<QString> CloudSync::meetingPath(const QString &id)

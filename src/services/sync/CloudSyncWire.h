@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
 #include "services/sync/CloudSync.h"
 
 #include <QJsonValue>
@@ -23,7 +25,9 @@ struct CloudSync::RemoteList {
     static RemoteList fromJson(const QJsonValue &value);
 };
 
-// GET "/v1/meetings/" + identifier: one meeting as it was uploaded. Times are milliseconds since 1970 (UTC).
+// GET "/v1/meetings/" + identifier: one meeting as it was uploaded. Times are milliseconds since 1970 (UTC);
+// language codes are the application's own ("ja", "en", "zh"); a text is at most maxTextLength long, and there
+// are at most maxEntries entries.
 struct CloudSync::RemoteMeeting {
     struct Metadata {
         double startedAt = 0;
@@ -42,8 +46,25 @@ struct CloudSync::RemoteMeeting {
     static constexpr double earliestMs = -62'135'596'800'000.0; // 0001-01-01T00:00:00.000Z
     static constexpr double latestMs = 253'402'300'799'999.0;    // 9999-12-31T23:59:59.999Z
 
+    // The longest text of an entry, in UTF-16 units: over twenty minutes of speech without a pause, far more
+    // than a line of a meeting holds, so only a reply made to hurt reaches it.
+    static constexpr qsizetype maxTextLength = 20'000;
+    // The most entries of a meeting: a meeting of eleven hours in which both channels finish a line every 4 s.
+    // It bounds what storing one download costs the main thread (every line is inserted at once).
+    static constexpr qsizetype maxEntries = 20'000;
+
     Metadata metadata;
     std::vector<Entry> entries;
 
     static RemoteMeeting fromJson(const QJsonValue &value);
+};
+
+// The same reply made into a meeting and its lines, in no context and not joined yet: the decoding and the making
+// of every line happen where the reply is decoded (a worker thread for a large one), so the main thread only
+// inserts them.
+struct CloudSync::DownloadedMeeting {
+    std::shared_ptr<Meeting> meeting; // null: no entries
+    std::vector<std::shared_ptr<MeetingLine>> lines;
+
+    static DownloadedMeeting fromJson(const QJsonValue &value) { return makeDownloadedApart(RemoteMeeting::fromJson(value)); }
 };

@@ -272,3 +272,72 @@ TEST_F(CloudSyncFlowTest, AStoreTornDownDuringASyncEndsItQuietly)
     EXPECT_EQ(count("GET", "/v1/meetings/remote"), 0);
     EXPECT_TRUE(context->fetch().empty());
 }
+
+TEST_F(CloudSyncFlowTest, UploadsAnsweredWithABrokenBodyAreNotMarkedBackedUp)
+{
+    syncedBefore();
+    std::vector<std::shared_ptr<Meeting>> meetings;
+    for (int i = 0; i < 3; ++i)
+        meetings.push_back(addMeeting(t0 + i * 60'000, 1));
+    // "{}" compressed, in chunks, with the end of the stream broken: the service stored nothing.
+    FakeService::Scripted broken = FakeService::Scripted::json(200, QJsonObject{});
+    broken.gzip = true;
+    broken.corruptTail = true;
+    broken.chunked = true;
+    for (int i = 0; i < 3; ++i) {
+        broken.times = 3; // however often the client may resend it
+        bench.service.script("PUT", QStringLiteral("/v1/meetings/2023-11-14T22-1%1-20-000Z").arg(3 + i), broken);
+    }
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "server_error", status: 200))"});
+    for (const auto &meeting : meetings)
+        EXPECT_FALSE(meeting->syncedAt());
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+    bench.service.clearScripts();
+}
+
+TEST_F(CloudSyncFlowTest, ALargeDownloadIsStoredInSlicesAndOneCutShortIsFetchedAgain)
+{
+    syncedBefore();
+    const int entries = 2 * CloudSync::linesPerSlice + 7;
+    putOnService("large", remoteMeeting(t0, entries));
+    // What an earlier run left when it ended in the middle of storing the same meeting: backed up, with some of
+    // its lines, but not yet under its cloud identifier.
+    auto cut = std::make_shared<Meeting>(QDateTime::fromMSecsSinceEpoch(t0, Qt::UTC), 5, QStringLiteral("ja"),
+                                         QStringLiteral("en"));
+    cut->setFinished(true);
+    cut->setSyncedAt(QDateTime::fromMSecsSinceEpoch(t0, Qt::UTC));
+    context->insert(cut);
+    std::make_shared<MeetingLine>(0, "remote 0", "遠隔 0", false, cut->startedAt())->setMeeting(cut);
+    context->save();
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{"INFO [sync] done: uploaded=0, downloaded=1, local=0, remote=1"});
+    const auto meetings = context->fetch();
+    ASSERT_EQ(meetings.size(), 1u);
+    EXPECT_EQ(meetings.front()->cloudID(), "large");
+    EXPECT_TRUE(meetings.front()->syncedAt());
+    const auto lines = meetings.front()->sortedLines();
+    ASSERT_EQ(lines.size(), std::size_t(entries));
+    EXPECT_EQ(lines.back()->original(), QStringLiteral("remote %1").arg(entries - 1));
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(CloudSyncFlowTest, AMeetingDeletedWhileItsDownloadIsStoredStaysDeleted)
+{
+    syncedBefore();
+    putOnService("large", remoteMeeting(t0, 3 * CloudSync::linesPerSlice));
+    // The user deletes the meeting as soon as it shows, between two slices.
+    QObject::connect(context.get(), &ModelContext::changed, context.get(), [this] {
+        for (const auto &meeting : context->fetch())
+            context->remove(meeting);
+    });
+    runSync();
+    EXPECT_TRUE(context->fetch().empty());
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+}

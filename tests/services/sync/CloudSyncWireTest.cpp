@@ -74,6 +74,49 @@ TEST(CloudSyncWireTest, RepliesOutsideTheirFormOrRangeDoNotDecode)
     for (const QByteArray &text : rejected)
         EXPECT_THROW(CloudSync::RemoteMeeting::fromJson(json(text)), DecodingError) << text.constData();
 
+    // Language codes other than the application's own, and texts longer than any line of a meeting.
+    const auto withEntry = [&](const QByteArray &source, const QByteArray &target, const QByteArray &text,
+                               const QByteArray &translation) {
+        return meeting(R"({"startedAt":0})", R"({"sourceText":")" + text + R"(","translatedText":")" + translation +
+                                                 R"(","sourceLanguage":")" + source + R"(","targetLanguage":")" +
+                                                 target + R"("})");
+    };
+    const QByteArray longest(CloudSync::RemoteMeeting::maxTextLength, 'w');
+    const QByteArray tooLong = longest + 'w';
+    const QByteArray huge(2 * 1024 * 1024, 'w');
+    const struct {
+        const char *name;
+        QByteArray text;
+    } refused[] = {
+        {"made-up source", withEntry("zz-evil", "en", "a", "b")},
+        {"made-up target", withEntry("ja", "zz", "a", "b")},
+        {"empty code", withEntry("", "en", "a", "b")},
+        {"code in capitals", withEntry("JA", "en", "a", "b")},
+        {"2 MB code", withEntry(huge, "en", "a", "b")},
+        {"source text one over", withEntry("ja", "en", tooLong, "b")},
+        {"translation one over", withEntry("ja", "en", "a", tooLong)},
+        {"2 MB line", withEntry("ja", "en", huge, "")},
+    };
+    for (const auto &c : refused)
+        EXPECT_THROW(CloudSync::RemoteMeeting::fromJson(json(c.text)), DecodingError) << c.name;
+    // As many entries as a meeting may have, and one more.
+    const auto withEntries = [&](qsizetype count) {
+        QByteArray entries = entry;
+        for (qsizetype i = 1; i < count; ++i)
+            entries += QByteArray(",") + entry;
+        return meeting(R"({"startedAt":0})", entries.constData());
+    };
+    EXPECT_EQ(CloudSync::RemoteMeeting::fromJson(json(withEntries(CloudSync::RemoteMeeting::maxEntries))).entries.size(),
+              std::size_t(CloudSync::RemoteMeeting::maxEntries));
+    EXPECT_THROW(CloudSync::RemoteMeeting::fromJson(json(withEntries(CloudSync::RemoteMeeting::maxEntries + 1))),
+                 DecodingError);
+
+    for (const char *code : {"ja", "en", "zh"}) {
+        const auto accepted = CloudSync::RemoteMeeting::fromJson(json(withEntry(code, "en", longest, longest)));
+        EXPECT_EQ(accepted.entries.front().sourceLanguage, code);
+        EXPECT_EQ(accepted.entries.front().sourceText.size(), CloudSync::RemoteMeeting::maxTextLength);
+    }
+
     for (const QByteArray &text : {QByteArray(R"({})"), QByteArray(R"({"meetings":[{"id":5}]})"),
                                    QByteArray(R"({"meetings":[{}]})"), QByteArray(R"({"meetings":["a"]})"),
                                    QByteArray(R"([])")})
