@@ -269,7 +269,8 @@ TEST_F(AccountViewModelTest, ServiceCodesAndNamesReachTheLogAndTheSheetAsOneShor
 
     sheet.signOut();
     ASSERT_TRUE(runUntil([this] { return !sheet.isSignedIn(); }));
-    bench.service.accounts().user("named@example.com", forgedText + floodText);
+    // The longest name a reply may carry (a longer one makes the reply invalid).
+    bench.service.accounts().user("named@example.com", (forgedText + floodText).left(AccountUser::maxDisplayNameLength));
     bench.signIn("named@example.com");
     EXPECT_TRUE(isOneShortLine(sheet.userDisplayName())) << sheet.userDisplayName().left(300).toStdString();
     EXPECT_TRUE(sheet.userDisplayName().startsWith("x\\n2099-01-01"));
