@@ -24,10 +24,10 @@ ScratchMount::~ScratchMount()
         ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
 }
 
-bool ScratchMount::remountReadOnly()
+bool ScratchMount::remount(bool readOnly)
 {
-    return m_mounted && ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                                nullptr) == 0;
+    return m_mounted && ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs",
+                                MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
 }
 
 qint64 ScratchMount::fill(const QString &name)

@@ -20,8 +20,8 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
-    // Everything on it becomes read-only (for root too); false when the remount fails.
-    bool remountReadOnly();
+    // Everything on it becomes read-only (for root too), or writable again; false when the remount fails.
+    bool remount(bool readOnly);
     // Writes a file of zeros named `name` until the disk is full; returns the bytes written.
     qint64 fill(const QString &name);
 

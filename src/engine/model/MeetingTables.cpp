@@ -181,3 +181,15 @@ void MeetingTables::scanLinesInOrder(qint64 meetingID, const RowScanner &scan)
             return;
     }
 }
+
+bool MeetingTables::hasMeeting(qint64 id) const
+{
+    SqliteStatement statement = m_db.prepare("SELECT 1 FROM meeting WHERE id = ?1");
+    return statement.bind(1, id).step();
+}
+
+bool MeetingTables::hasLine(qint64 id) const
+{
+    SqliteStatement statement = m_db.prepare("SELECT 1 FROM meeting_line WHERE id = ?1");
+    return statement.bind(1, id).step();
+}

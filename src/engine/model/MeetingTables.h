@@ -37,6 +37,8 @@ public:
     // The identifiers of the stored meetings that match `query`, in its order (the row holds no values).
     void selectMeetingIDs(const MeetingQuery &query, const RowVisitor &visit);
     void selectMeeting(qint64 id, const RowVisitor &visit);
+    bool hasMeeting(qint64 id) const;
+    bool hasLine(qint64 id) const;
     void selectLines(qint64 meetingID, const RowVisitor &visit);
     // A meeting's stored lines in transcript order (ascending index, then identifier), read through the index one
     // row at a time until `scan` stops.

@@ -26,33 +26,8 @@ QString ModelContext::defaultStorePath()
 
 std::unique_ptr<ModelContext> ModelContext::open(const QString &path, Options options)
 {
-    const core::Clock &clock = options.clock ? *options.clock : core::Clock::system();
-    const QString name = QFileInfo(path).fileName();
-    std::exception_ptr failure;
-    try {
-        return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::open(path, clock.now()), Kind::file, options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (StoreTroubles::ofWriteFailure(failure) == StoreTrouble::readOnly && QFileInfo(path).isFile()) {
-        // Readable but not writable (a read-only file, folder or disk): the meetings on disk are still shown.
-        try {
-            std::unique_ptr<ModelContext> context(
-                new ModelContext(StoreFile::openReadOnly(path), Kind::readOnlyFile, options));
-            context->noteTrouble(StoreTrouble::readOnly,
-                                 QStringLiteral("could not open %1 for writing (%2); opened it read-only, the meetings "
-                                                "of this run are kept in memory only")
-                                     .arg(name, core::describe(failure)),
-                                 false);
-            return context;
-        } catch (...) {
-        }
-    }
-    auto context = inMemory(options);
-    context->noteTrouble(StoreTrouble::keptInMemory,
-                         QStringLiteral("could not open %1 (%2); the meetings of this run are kept in memory only")
-                             .arg(name, core::describe(failure)),
-                         false);
+    std::unique_ptr<ModelContext> context(new ModelContext(StoreFile::openInMemory(), Kind::unavailable, options, path));
+    context->openFile();
     return context;
 }
 
@@ -61,18 +36,81 @@ std::unique_ptr<ModelContext> ModelContext::inMemory(Options options)
     return std::unique_ptr<ModelContext>(new ModelContext(StoreFile::openInMemory(), Kind::inMemory, options));
 }
 
-ModelContext::ModelContext(SqliteDatabase db, Kind kind, Options options)
-    : m_options(options), m_inMemory(kind == Kind::inMemory), m_readOnly(kind == Kind::readOnlyFile),
-      m_db(std::move(db)), m_tables(m_db)
+ModelContext::ModelContext(SqliteDatabase db, Kind kind, Options options, QString path)
+    : m_options(options), m_kind(kind), m_path(std::move(path)), m_db(std::move(db))
 {
+    m_tables.emplace(m_db);
 }
 
 ModelContext::~ModelContext()
 {
     cancelAutosave();
+    cancelRetry();
     // Records outlive their context; they keep their values but no longer read or report anything.
     m_meetings.releaseAll([](const auto &meeting) { meeting->m_context = nullptr; });
     m_lines.releaseAll([](const auto &line) { line->m_context = nullptr; });
+    m_tables.reset();
+    m_checkpointer.reset();
+    if (m_kind == Kind::file)
+        StoreFile::prepareToClose(m_db);
+}
+
+bool ModelContext::openFile()
+{
+    const QString name = QFileInfo(m_path).fileName();
+    QString keptAside;
+    std::exception_ptr failure;
+    try {
+        useDatabase(StoreFile::open(m_path, clock().now(), m_options.durability, &keptAside), Kind::file);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!keptAside.isEmpty())
+        noteKeptAside(keptAside, false);
+    if (!failure)
+        return true;
+    const bool newer = StoreTroubles::isNewerVersion(failure);
+    if (m_kind == Kind::unavailable && QFileInfo(m_path).isFile()
+        && (newer || StoreTroubles::isEnvironmental(failure))) {
+        // Readable but not writable (a read-only file, folder or disk, a full disk, a newer build's file): the
+        // meetings on disk are still shown.
+        try {
+            useDatabase(StoreFile::openReadOnly(m_path), Kind::readOnlyFile);
+        } catch (...) {
+        }
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    StoreTrouble trouble = StoreTrouble::keptInMemory;
+    if (newer)
+        trouble = StoreTrouble::newerVersion;
+    else if (const auto found = StoreTroubles::ofWriteFailure(failure, folder))
+        trouble = *found;
+    const QString kept = m_kind == Kind::readOnlyFile
+        ? QStringLiteral("could not open %1 for writing (%2); opened it read-only, the meetings of this run wait in "
+                         "memory")
+        : QStringLiteral("could not open %1 (%2); the meetings of this run are kept in memory only");
+    noteTrouble(trouble, kept.arg(name, core::describe(failure)));
+    return false;
+}
+
+void ModelContext::useDatabase(SqliteDatabase db, Kind kind)
+{
+    m_tables.reset();
+    m_checkpointer.reset();
+    if (m_kind == Kind::file)
+        StoreFile::prepareToClose(m_db);
+    std::swap(m_db, db);
+    m_kind = kind;
+    attachToDatabase();
+}
+
+void ModelContext::attachToDatabase()
+{
+    m_tables.emplace(m_db);
+    if (m_kind == Kind::file && m_options.durability == StoreFile::Durability::onCheckpoint) {
+        m_checkpointer = std::make_unique<StoreCheckpointer>(m_path);
+        m_db.setCommitHook([checkpointer = m_checkpointer.get()](int pages) { checkpointer->committed(pages); });
+    }
 }
 
 core::Clock &ModelContext::clock() const
@@ -167,7 +205,7 @@ qint64 ModelContext::nextID(qint64 &lastGiven, qint64 (MeetingTables::*storedMax
 {
     qint64 stored = 0;
     try {
-        stored = (m_tables.*storedMax)();
+        stored = ((*m_tables).*storedMax)();
     } catch (...) {
         // An unreadable store: the identifiers of this run still never repeat.
     }
@@ -182,11 +220,37 @@ void ModelContext::save()
         cancelAutosave();
         return;
     }
-    if (m_readOnly) {
-        noteTrouble(StoreTrouble::readOnly, {});
-        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_READONLY, QStringLiteral("the store is read-only"));
+    if (m_kind == Kind::readOnlyFile || m_kind == Kind::unavailable) {
+        // The changes wait for the retry, which opens the file for writing first.
+        scheduleRetry();
+        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_READONLY,
+                                  QStringLiteral("the store cannot be written now"));
     }
-    const qint64 before = m_db.totalChanges();
+    qint64 before = m_db.totalChanges();
+    try {
+        writeChanges();
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!StoreTroubles::isDamage(error) || !replaceDamagedFile(error)) {
+            noteWriteFailure(error);
+            throw;
+        }
+        before = m_db.totalChanges();
+        try {
+            writeChanges();
+        } catch (...) {
+            noteWriteFailure(std::current_exception());
+            throw;
+        }
+    }
+    m_rowsWritten = m_db.totalChanges() - before;
+    cancelAutosave();
+    cancelRetry();
+    clearTrouble();
+}
+
+void ModelContext::writeChanges()
+{
     try {
         SqliteTransaction transaction(m_db);
         writePending();
@@ -197,21 +261,59 @@ void ModelContext::save()
         m_lines.clearPending();
     } catch (...) {
         const auto error = std::current_exception();
-        if (StoreTroubles::isEnvironmental(error)) {
-            noteWriteFailure(error);
+        if (StoreTroubles::isEnvironmental(error) || StoreTroubles::isDamage(error))
             throw;
-        }
         // One change the store refuses: find it by writing each on its own, so the others are kept.
-        try {
-            writeEachAlone();
-        } catch (...) {
-            noteWriteFailure(std::current_exception());
-            throw;
-        }
+        writeEachAlone();
     }
-    m_rowsWritten = m_db.totalChanges() - before;
-    m_trouble.reset();
-    cancelAutosave();
+}
+
+bool ModelContext::replaceDamagedFile(const std::exception_ptr &damage)
+{
+    if (m_kind != Kind::file)
+        return false;
+    logError(category, QStringLiteral("a save found the store damaged: ") + core::describe(damage));
+    m_tables.reset();
+    m_checkpointer.reset();
+    QString aside;
+    std::optional<SqliteDatabase> replacement;
+    try {
+        replacement.emplace(StoreFile::replaceDamaged(m_db, m_path, clock().now(), m_options.durability, &aside));
+    } catch (...) {
+        logError(category, QStringLiteral("could not replace the damaged store: ") +
+                               core::describe(std::current_exception()));
+    }
+    if (!replacement) {
+        // The damaged file stays in use (its connection is still open) unless it could not be kept.
+        if (m_db.isOpen())
+            attachToDatabase();
+        else
+            useDatabase(StoreFile::openInMemory(), Kind::unavailable);
+        return false;
+    }
+    useDatabase(std::move(*replacement), Kind::file);
+    // Records in memory whose rows could not be copied are written again (with the pending changes).
+    m_meetings.forEachLive([&](const std::shared_ptr<Meeting> &meeting) {
+        if (!m_meetings.isInserted(meeting->m_id) && !m_tables->hasMeeting(meeting->m_id))
+            m_meetings.markInserted(meeting);
+    });
+    m_lines.forEachLive([&](const std::shared_ptr<MeetingLine> &line) {
+        if (!m_lines.isInserted(line->m_id) && !m_tables->hasLine(line->m_id))
+            m_lines.markInserted(line);
+    });
+    noteKeptAside(aside, true);
+    return true;
+}
+
+void ModelContext::noteKeptAside(const QString &asidePath, bool damagedWhileSaving)
+{
+    m_notice = StoreTroubles::keptAsideText(asidePath, damagedWhileSaving);
+    emit noticeGiven(*m_notice);
+}
+
+bool ModelContext::isSaved(const MeetingLine &line) const
+{
+    return line.m_context == this && !m_lines.isInserted(line.m_id) && m_kind != Kind::unavailable;
 }
 
 void ModelContext::writeEachAlone()
@@ -219,39 +321,49 @@ void ModelContext::writeEachAlone()
     // The order of writePending; each change leaves the pending sets once written or given up (the loops walk
     // copies). A failure of the disk ends the walk and leaves the rest pending.
     const auto meetingsInserted = m_meetings.inserted();
+    // A new record that cannot be written leaves the context, so nobody takes it for stored.
     for (const auto &[id, meeting] : meetingsInserted) {
-        writeAlone("meeting", "insert", [&] { m_tables.insert(id, meeting->fields()); });
-        m_meetings.settleInsert(id);
+        if (meeting->m_context != this)
+            continue;
+        if (writeAlone("meeting", "insert", [&] { m_tables->insert(id, meeting->fields()); }))
+            m_meetings.settleInsert(id);
+        else
+            remove(meeting);
     }
     const auto linesInserted = m_lines.inserted();
     for (const auto &[id, line] : linesInserted) {
-        writeAlone("meeting line", "insert", [&] {
+        if (line->m_context != this)
+            continue;
+        const bool written = writeAlone("meeting line", "insert", [&] {
             restoreMeetingRow(line->meetingID());
-            m_tables.insert(id, line->meetingID(), line->fields());
+            m_tables->insert(id, line->meetingID(), line->fields());
         });
-        m_lines.settleInsert(id);
+        if (written)
+            m_lines.settleInsert(id);
+        else
+            remove(line);
     }
     const auto meetingsUpdated = m_meetings.updated();
     for (const auto &[id, meeting] : meetingsUpdated) {
-        writeAlone("meeting", "update", [&] { m_tables.update(id, meeting->fields()); });
+        writeAlone("meeting", "update", [&] { m_tables->update(id, meeting->fields()); });
         m_meetings.settleUpdate(id);
     }
     const auto linesUpdated = m_lines.updated();
     for (const auto &[id, line] : linesUpdated) {
         writeAlone("meeting line", "update", [&] {
             restoreMeetingRow(line->meetingID());
-            m_tables.update(id, line->meetingID(), line->fields());
+            m_tables->update(id, line->meetingID(), line->fields());
         });
         m_lines.settleUpdate(id);
     }
     const auto linesDeleted = m_lines.deleted();
     for (const qint64 id : linesDeleted) {
-        writeAlone("meeting line", "deletion", [&] { m_tables.deleteLine(id); });
+        writeAlone("meeting line", "deletion", [&] { m_tables->deleteLine(id); });
         m_lines.settleDeletion(id);
     }
     const auto meetingsDeleted = m_meetings.deleted();
     for (const qint64 id : meetingsDeleted) {
-        writeAlone("meeting", "deletion", [&] { m_tables.deleteMeeting(id); });
+        writeAlone("meeting", "deletion", [&] { m_tables->deleteMeeting(id); });
         m_meetings.settleDeletion(id);
     }
     m_lines.settleCascaded();
@@ -266,7 +378,7 @@ bool ModelContext::writeAlone(const char *kind, const char *change, const std::f
         return true;
     } catch (...) {
         const auto error = std::current_exception();
-        if (StoreTroubles::isEnvironmental(error))
+        if (StoreTroubles::isEnvironmental(error) || StoreTroubles::isDamage(error))
             throw;
         // Never the record's values: they may hold what was said.
         logError(category, QStringLiteral("could not save a %1 %2; dropped it: %3")
@@ -280,26 +392,63 @@ void ModelContext::restoreMeetingRow(qint64 meetingID)
     if (meetingID == 0 || m_meetings.isDeleted(meetingID))
         return;
     if (const auto meeting = m_meetings.live(meetingID))
-        m_tables.insertIfMissing(meetingID, meeting->fields());
+        m_tables->insertIfMissing(meetingID, meeting->fields());
 }
 
 void ModelContext::noteWriteFailure(const std::exception_ptr &error)
 {
-    if (const auto trouble = StoreTroubles::ofWriteFailure(error)) {
+    if (const auto trouble = StoreTroubles::ofWriteFailure(error, QFileInfo(m_path).absolutePath())) {
         noteTrouble(*trouble, QStringLiteral("the meetings of this run cannot be saved: %1 (%2)")
                                   .arg(StoreTroubles::logWords(*trouble), core::describe(error)));
     }
+    scheduleRetry();
 }
 
-void ModelContext::noteTrouble(StoreTrouble trouble, const QString &logLine, bool announce)
+void ModelContext::noteTrouble(StoreTrouble trouble, const QString &logLine)
 {
-    m_trouble = trouble;
-    if (!m_reportedTroubles.insert(trouble).second)
+    if (m_trouble == trouble)
         return;
+    m_trouble = trouble;
     if (!logLine.isEmpty())
         logError(category, logLine);
-    if (announce)
-        emit troubleFound(trouble);
+    emit troubleChanged();
+}
+
+void ModelContext::clearTrouble()
+{
+    if (!m_trouble)
+        return;
+    m_trouble.reset();
+    logInfo(category, QStringLiteral("the meetings of this run are saved again"));
+    emit troubleChanged();
+}
+
+void ModelContext::scheduleRetry()
+{
+    // Only changes wait; a file a newer build wrote is never written; a store in memory has no disk.
+    if (m_retryTimer || !hasChanges() || m_kind == Kind::inMemory || m_trouble == StoreTrouble::newerVersion)
+        return;
+    m_retryTimer = clock().schedule(clock().monotonic() + m_options.retryInterval, [this] {
+        m_retryTimer.reset();
+        retry();
+    });
+}
+
+void ModelContext::cancelRetry()
+{
+    if (m_retryTimer)
+        clock().cancel(*std::exchange(m_retryTimer, std::nullopt));
+}
+
+void ModelContext::retry()
+{
+    if (!hasChanges())
+        return;
+    if ((m_kind == Kind::readOnlyFile || m_kind == Kind::unavailable) && !openFile()) {
+        scheduleRetry();
+        return;
+    }
+    saveLoggingFailure(QStringLiteral("saving again failed: "));
 }
 
 void ModelContext::writePending()
@@ -307,17 +456,17 @@ void ModelContext::writePending()
     // New rows first (meetings before the lines that name them), then changed rows (a line may move to a new
     // meeting), then deletions (a line that moved away is no longer taken along by its old meeting).
     for (const auto &[id, meeting] : m_meetings.inserted())
-        m_tables.insert(id, meeting->fields());
+        m_tables->insert(id, meeting->fields());
     for (const auto &[id, line] : m_lines.inserted())
-        m_tables.insert(id, line->meetingID(), line->fields());
+        m_tables->insert(id, line->meetingID(), line->fields());
     for (const auto &[id, meeting] : m_meetings.updated())
-        m_tables.update(id, meeting->fields());
+        m_tables->update(id, meeting->fields());
     for (const auto &[id, line] : m_lines.updated())
-        m_tables.update(id, line->meetingID(), line->fields());
+        m_tables->update(id, line->meetingID(), line->fields());
     for (const qint64 id : m_lines.deleted())
-        m_tables.deleteLine(id);
+        m_tables->deleteLine(id);
     for (const qint64 id : m_meetings.deleted())
-        m_tables.deleteMeeting(id);
+        m_tables->deleteMeeting(id);
 }
 
 void ModelContext::saveBeforeQuit()
@@ -331,7 +480,7 @@ std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &qu
     if (m_options.interceptor)
         m_options.interceptor->beforeRead();
     std::vector<std::shared_ptr<Meeting>> result;
-    m_tables.selectMeetingIDs(query, [&](qint64 id, const SqliteStatement &) {
+    m_tables->selectMeetingIDs(query, [&](qint64 id, const SqliteStatement &) {
         // A changed meeting is judged by its values in memory, below. A meeting not in memory yet is read while
         // the scan still holds its read transaction (one lock for the whole fetch).
         if (m_meetings.isDeleted(id) || m_meetings.isUpdated(id))
@@ -372,7 +521,7 @@ std::shared_ptr<Meeting> ModelContext::meeting(qint64 persistentID)
 std::shared_ptr<Meeting> ModelContext::readStoredMeeting(qint64 id)
 {
     std::shared_ptr<Meeting> meeting;
-    m_tables.selectMeeting(id, [&](qint64, const SqliteStatement &row) {
+    m_tables->selectMeeting(id, [&](qint64, const SqliteStatement &row) {
         meeting.reset(new Meeting(MeetingTables::meetingFields(row)));
     });
     if (meeting)
@@ -405,7 +554,7 @@ void ModelContext::loadLines(Meeting &meeting)
             lines.push_back(line);
         }
     };
-    m_tables.selectLines(id, [&](qint64 lineID, const SqliteStatement &row) {
+    m_tables->selectLines(id, [&](qint64 lineID, const SqliteStatement &row) {
         if (m_lines.isDeleted(lineID))
             return;
         if (auto live = m_lines.live(lineID)) {
@@ -433,7 +582,7 @@ std::shared_ptr<MeetingLine> ModelContext::firstLine(const Meeting &meeting)
             || (line->index() == first->index() && line->m_id < first->m_id))
             first = line;
     };
-    m_tables.scanLinesInOrder(id, [&](qint64 lineID, const SqliteStatement &row) {
+    m_tables->scanLinesInOrder(id, [&](qint64 lineID, const SqliteStatement &row) {
         // A deleted row is skipped, and a changed one is judged by its values in memory, below.
         if (m_lines.isDeleted(lineID) || m_lines.isUpdated(lineID))
             return true;
@@ -503,10 +652,10 @@ void ModelContext::saveLoggingFailure(const QString &failure)
     try {
         save();
     } catch (...) {
-        // The changes stay pending; the next change or the quit saves them again. A trouble is logged once, when
-        // it is found.
+        // The changes stay pending; the retry, the next change or the quit saves them again. A trouble is logged
+        // when it begins.
         const auto error = std::current_exception();
-        if (!StoreTroubles::ofWriteFailure(error))
+        if (!StoreTroubles::ofWriteFailure(error) && !m_trouble)
             logError(category, failure + core::describe(error));
     }
 }

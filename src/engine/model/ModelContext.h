@@ -7,6 +7,8 @@
 #include "engine/model/MeetingTables.h"
 #include "engine/model/ObjectRegistry.h"
 #include "engine/model/SqliteDatabase.h"
+#include "engine/model/StoreCheckpointer.h"
+#include "engine/model/StoreFile.h"
 #include "engine/model/StoreInterceptor.h"
 #include "engine/model/StoreTrouble.h"
 
@@ -15,16 +17,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 // The application's store of meetings: records in memory with identity, backed by an SQLite file. Changes
 // (inserts, deletions, new values) wait in the context until a save writes them, all in one transaction; a fetch
 // sees them at once. A change that cannot be written never holds the others back: when the transaction fails,
-// each change is written on its own, and one that still fails is dropped with an ERROR line. When the disk is
-// full or cannot be written, the changes wait for a later save and the trouble is reported once (troubleFound).
-// Pending changes are also saved by themselves about a second after the first of them (the timer coalesces a
-// burst into one save) and when the application quits (saveBeforeQuit). Main thread only.
+// each change is written on its own, and one that still fails is dropped with an ERROR line (a dropped new record
+// leaves the context, as a deletion would). While the store cannot be written (the disk is full or failing, the
+// file or folder is read-only, no file could be opened), the changes wait in memory, trouble() says why, and a
+// retry every `retryInterval` writes them as soon as it can (opening the file for writing again when it was
+// opened read-only or not at all); the trouble clears with the first save that succeeds. A file found damaged
+// while saving is kept aside as it is and replaced by a copy of what can still be read; the save then goes on in
+// the new file. Pending changes are also saved by themselves about a second after the first of them (the timer
+// coalesces a burst into one save) and when the application quits (saveBeforeQuit). A save never waits for the
+// disk (see StoreFile::Durability). Main thread only.
 class ModelContext : public QObject {
     Q_OBJECT
 public:
@@ -33,16 +39,19 @@ public:
         bool autosave = true;
         core::Duration autosaveDelay = std::chrono::seconds(1);
         StoreInterceptor *interceptor = nullptr; // null: none; it must outlive the context
+        core::Duration retryInterval = std::chrono::seconds(5);
+        StoreFile::Durability durability = StoreFile::Durability::onCheckpoint;
     };
 
     // "meetings.sqlite" in the application's data folder: the one store the application opens.
     static QString defaultStorePath();
 
     // Opens the store file at `path`, making it when missing. An unusable file is renamed aside, logged and
-    // replaced by a new store (see StoreFile::open). A file that can be read but not written (it or its folder is
-    // read-only) is opened read-only: its meetings are listed, this run's are kept in memory. When no file can be
-    // had at all (busy in another process, a failing disk), an ERROR is logged and the records of this run are
-    // kept in memory only. Both are a trouble (see trouble()).
+    // replaced by a new store (see StoreFile::open; notice() then says where it is kept). A file that can be read
+    // but not written (it or its folder is read-only, the disk is full, a newer build wrote it) is opened
+    // read-only: its meetings are listed, this run's wait in memory. When no file can be had at all (busy in
+    // another process, a failing disk), an ERROR is logged and the records of this run wait in memory. Each is a
+    // trouble (see trouble()); a store a newer build wrote is never written, the others are retried.
     static std::unique_ptr<ModelContext> open(const QString &path, Options options);
     static std::unique_ptr<ModelContext> open(const QString &path) { return open(path, Options()); }
     // A store kept in memory only (tests, and the fallback above).
@@ -51,10 +60,17 @@ public:
 
     ~ModelContext() override;
 
-    bool isInMemory() const { return m_inMemory; }
-    bool isReadOnly() const { return m_readOnly; }
-    // The last trouble found that keeps this run's records from the disk; none while saves succeed.
+    // No store file is open: this run's records are in memory only (a store made in memory, or one whose file
+    // could not be opened yet).
+    bool isInMemory() const { return m_kind == Kind::inMemory || m_kind == Kind::unavailable; }
+    bool isReadOnly() const { return m_kind == Kind::readOnlyFile; }
+    // Why this run's records cannot be kept on disk now; none while saves succeed (troubleChanged).
     std::optional<StoreTrouble> trouble() const { return m_trouble; }
+    // The user's text for the last store file kept aside (unreadable at open, or damaged while saving), once it
+    // has happened (noticeGiven).
+    const std::optional<QString> &notice() const { return m_notice; }
+    // Whether `line` is written in the store file (not waiting for a save, not dropped or deleted).
+    bool isSaved(const MeetingLine &line) const;
 
     // Adds a new record to the context; it is written by the next save. A meeting brings its lines along and a
     // line its meeting. Inserting a record that is already in this context does nothing; one that is in another
@@ -88,16 +104,22 @@ signals:
     // The context's records changed (insert, deletion, new value). Sent once from the event loop after a burst
     // of changes; a live list fetches again.
     void changed();
-    // This run's records cannot be kept on disk, for this reason; sent once per reason, and logged once as an
-    // ERROR. A trouble known at open is not sent (read trouble()).
-    void troubleFound(StoreTrouble trouble);
+    // trouble() changed: a trouble began (logged as an ERROR), changed, or ended with a save that succeeded.
+    void troubleChanged();
+    // A store file was kept aside; `text` tells the user where (also in notice()).
+    void noticeGiven(const QString &text);
 
 private:
     friend class Meeting;
     friend class MeetingLine;
 
-    enum class Kind { file, readOnlyFile, inMemory };
-    ModelContext(SqliteDatabase db, Kind kind, Options options);
+    enum class Kind {
+        file,         // the store file, written by saves
+        readOnlyFile, // the store file, read only; saves are refused and wait
+        unavailable,  // no file yet: an empty store in memory is read, saves are refused and wait
+        inMemory,     // a store in memory that saves write into
+    };
+    ModelContext(SqliteDatabase db, Kind kind, Options options, QString path = {});
 
     core::Clock &clock() const;
     void noteUpdated(Meeting &meeting);
@@ -128,23 +150,44 @@ private:
     // deleted it).
     void restoreMeetingRow(qint64 meetingID);
     void noteWriteFailure(const std::exception_ptr &error);
-    // Records `trouble`; the first time: logs `logLine` as an ERROR (when not empty) and sends troubleFound.
-    void noteTrouble(StoreTrouble trouble, const QString &logLine, bool announce = true);
+    // Makes `trouble` the current one; when it is new, logs `logLine` as an ERROR (when not empty) and sends
+    // troubleChanged.
+    void noteTrouble(StoreTrouble trouble, const QString &logLine);
+    void clearTrouble();
+    // Opens the store file for writing, else for reading (while nothing is open yet); a failure is a trouble.
+    // Returns whether the file is open for writing.
+    bool openFile();
+    // Makes `db` the context's connection.
+    void useDatabase(SqliteDatabase db, Kind kind);
+    // The statements, and for a store file written with Durability::onCheckpoint its checkpointer, on m_db.
+    void attachToDatabase();
+    // Writes every pending change (all together, else each alone); throws a failure of the disk or a damage.
+    void writeChanges();
+    // After `damage` met a save: keeps the file aside and goes on in a copy of what can be read (see
+    // StoreFile::replaceDamaged); the records in memory whose rows the copy lacks wait to be written again.
+    // Returns false (and keeps the file) when no new store could be made.
+    bool replaceDamagedFile(const std::exception_ptr &damage);
+    void noteKeptAside(const QString &asidePath, bool damagedWhileSaving);
+    void scheduleRetry();
+    void cancelRetry();
+    void retry();
     // A new record's identifier: one past the largest the store file holds now and the largest given in this run.
     qint64 nextID(qint64 &lastGiven, qint64 (MeetingTables::*storedMax)() const);
 
     Options m_options;
-    bool m_inMemory;
-    bool m_readOnly;
+    Kind m_kind;
+    QString m_path; // empty for a store made in memory
     SqliteDatabase m_db;
-    MeetingTables m_tables;
+    std::optional<MeetingTables> m_tables; // over m_db
+    std::unique_ptr<StoreCheckpointer> m_checkpointer;
     ObjectRegistry<Meeting> m_meetings;
     ObjectRegistry<MeetingLine> m_lines;
     qint64 m_lastMeetingID = 0;
     qint64 m_lastLineID = 0;
     qint64 m_rowsWritten = 0;
     std::optional<core::Clock::TimerId> m_autosaveTimer;
+    std::optional<core::Clock::TimerId> m_retryTimer;
     bool m_changePosted = false;
     std::optional<StoreTrouble> m_trouble;
-    std::set<StoreTrouble> m_reportedTroubles;
+    std::optional<QString> m_notice;
 };

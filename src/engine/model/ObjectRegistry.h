@@ -60,6 +60,7 @@ public:
             (byCascade ? m_cascaded : m_deleted).insert(id);
     }
 
+    bool isInserted(qint64 id) const { return m_inserted.contains(id); }
     bool isUpdated(qint64 id) const { return m_updated.contains(id); }
     bool isDeleted(qint64 id) const { return m_deleted.contains(id) || m_cascaded.contains(id); }
 

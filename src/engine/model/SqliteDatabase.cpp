@@ -72,6 +72,12 @@ SqliteStatement &SqliteStatement::bind(int index, std::optional<qint64> value)
     return value ? bind(index, *value) : bindNull(index);
 }
 
+SqliteStatement &SqliteStatement::bindValue(int index, const SqliteStatement &row, int column)
+{
+    check(m_db, sqlite3_bind_value(m_statement, index, sqlite3_column_value(row.m_statement, column)));
+    return *this;
+}
+
 SqliteStatement &SqliteStatement::bindNull(int index)
 {
     check(m_db, sqlite3_bind_null(m_statement, index));
@@ -151,11 +157,15 @@ SqliteDatabase::SqliteDatabase(const QString &path, Access access)
     sqlite3_extended_result_codes(m_db, 1);
 }
 
-SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_commitHook(std::move(other.m_commitHook))
+{
+}
 
 SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
 {
     std::swap(m_db, other.m_db);
+    std::swap(m_commitHook, other.m_commitHook);
     return *this;
 }
 
@@ -202,6 +212,16 @@ void SqliteDatabase::setLeavesFilesAsFoundOnClose(bool leave)
     int flag = leave ? 1 : 0;
     check(m_db, sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr));
     check(m_db, sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag));
+}
+
+void SqliteDatabase::setCommitHook(std::function<void(int walPages)> hook)
+{
+    m_commitHook = hook ? std::make_unique<std::function<void(int)>>(std::move(hook)) : nullptr;
+    const auto call = [](void *hook, sqlite3 *, const char *, int pages) {
+        (*static_cast<std::function<void(int)> *>(hook))(pages);
+        return SQLITE_OK;
+    };
+    sqlite3_wal_hook(m_db, m_commitHook ? +call : nullptr, m_commitHook.get());
 }
 
 bool SqliteDatabase::inTransaction() const

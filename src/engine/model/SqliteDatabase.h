@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     SqliteStatement &bind(int index, const QString &value);
     SqliteStatement &bind(int index, std::optional<qint64> value);
     SqliteStatement &bindNull(int index);
+    // The value of `row`'s `column` as it is stored, whatever its type.
+    SqliteStatement &bindValue(int index, const SqliteStatement &row, int column);
 
     // Runs to the next row: true when a row is ready, false when done. Throws PlatformError on failure.
     bool step();
@@ -64,15 +67,20 @@ public:
     // Rows inserted, updated or deleted by statements over the connection's life (cascades not counted).
     qint64 totalChanges() const;
     bool inTransaction() const;
+    bool isOpen() const { return m_db != nullptr; }
     // While on, closing the connection neither checkpoints the WAL journal into the file nor deletes it, so a
     // file that turns out to be unusable is left exactly as it was found.
     void setLeavesFilesAsFoundOnClose(bool leave);
+    // Called after each commit with the number of pages the WAL journal holds (on the connection's thread).
+    void setCommitHook(std::function<void(int walPages)> hook);
     void close();
 
     [[noreturn]] static void fail(sqlite3 *db, int code);
 
 private:
     sqlite3 *m_db = nullptr;
+    // Kept at a fixed address while the connection moves, for SQLite's hook.
+    std::unique_ptr<std::function<void(int)>> m_commitHook;
 };
 
 // A write transaction (BEGIN IMMEDIATE) that is rolled back unless commit() succeeds, so a failure on the way

@@ -15,28 +15,8 @@ namespace StoreFile {
 
 namespace {
 
+const QString category = QStringLiteral("store");
 const QStringList journalSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
-
-void checkWhole(const SqliteDatabase &db);
-
-void configure(SqliteDatabase &db, bool inMemory)
-{
-    // Nothing is written before the file has proven readable and of a known version.
-    StoreSchema::checkVersion(db);
-    if (db.scalar("PRAGMA user_version") == StoreSchema::migrations().back().version)
-        checkWhole(db);
-    db.exec("PRAGMA foreign_keys = ON");
-    if (db.scalar("PRAGMA foreign_keys") != 1)
-        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_MISUSE, QStringLiteral("foreign keys unavailable"));
-    if (!inMemory) {
-        SqliteStatement journal = db.prepare("PRAGMA journal_mode = WAL");
-        if (!journal.step() || journal.text(0) != QLatin1String("wal"))
-            throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_CANTOPEN, QStringLiteral("no WAL journal"));
-    }
-    db.exec("PRAGMA synchronous = FULL");
-    StoreSchema::migrate(db);
-    checkWhole(db);
-}
 
 // Every table and column the statements use, and a first read of both tables.
 void checkWhole(const SqliteDatabase &db)
@@ -46,11 +26,56 @@ void checkWhole(const SqliteDatabase &db)
     db.scalar("SELECT max(id) FROM meeting_line");
 }
 
-SqliteDatabase openConfigured(const QString &path)
+// Whether this build can use `db` as it stands, judged by reading only: a known version (a newer one throws
+// NewerStoreError), and the tables every version since the first holds. A file at version 0 is new and empty.
+void checkUsable(const SqliteDatabase &db)
 {
+    StoreSchema::checkVersion(db);
+    if (db.scalar("PRAGMA user_version") == 0) {
+        if (db.scalar("SELECT count(*) FROM sqlite_master") != 0)
+            throw StoreTablesError(QStringLiteral("user_version"));
+        return;
+    }
+    checkWhole(db);
+}
+
+// Reads the file at `path` through a connection of its own that leaves the file as it found it.
+void inspect(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return;
+    SqliteDatabase db(path, SqliteDatabase::Access::readOnly);
+    db.setLeavesFilesAsFoundOnClose(true);
+    checkUsable(db);
+}
+
+void configure(SqliteDatabase &db, bool inMemory, Durability durability)
+{
+    db.exec("PRAGMA foreign_keys = ON");
+    if (db.scalar("PRAGMA foreign_keys") != 1)
+        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_MISUSE, QStringLiteral("foreign keys unavailable"));
+    if (!inMemory) {
+        SqliteStatement journal = db.prepare("PRAGMA journal_mode = WAL");
+        if (!journal.step() || journal.text(0) != QLatin1String("wal"))
+            throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_CANTOPEN, QStringLiteral("no WAL journal"));
+    }
+    if (durability == Durability::onCheckpoint) {
+        db.exec("PRAGMA synchronous = OFF");
+        db.exec("PRAGMA wal_autocheckpoint = 0");
+    } else {
+        db.exec("PRAGMA synchronous = FULL");
+    }
+    StoreSchema::migrate(db);
+    checkWhole(db);
+}
+
+SqliteDatabase openConfigured(const QString &path, Durability durability)
+{
+    inspect(path);
     SqliteDatabase db(path);
     db.setLeavesFilesAsFoundOnClose(true);
-    configure(db, false);
+    configure(db, false, durability);
     db.setLeavesFilesAsFoundOnClose(false);
     return db;
 }
@@ -73,6 +98,38 @@ void moveAside(const QString &path, const QString &aside)
     }
 }
 
+void removeWithJournals(const QString &path)
+{
+    for (const QString &suffix : journalSuffixes)
+        QFile::remove(path + suffix);
+}
+
+// Copies the rows of `table` that can be read from `from` into `to`, reading the table itself (never an index,
+// which may be the damaged part); returns how many. A read that fails ends the copy with the rows read so far.
+qint64 copyRows(const SqliteDatabase &from, SqliteDatabase &to, const char *table, const char *columns, int count)
+{
+    QByteArray placeholders;
+    for (int i = 1; i <= count; ++i)
+        placeholders += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+    SqliteStatement read = from.prepare(QByteArray("SELECT ") + columns + " FROM " + table + " NOT INDEXED");
+    SqliteStatement write =
+        to.prepare(QByteArray("INSERT OR IGNORE INTO ") + table + " (" + columns + ") VALUES (" + placeholders + ")");
+    qint64 copied = 0;
+    try {
+        while (read.step()) {
+            for (int column = 0; column < count; ++column)
+                write.bindValue(column + 1, read, column);
+            write.run();
+            ++copied;
+        }
+    } catch (...) {
+        if (StoreTroubles::isEnvironmental(std::current_exception()))
+            throw;
+    }
+    read.reset();
+    return copied;
+}
+
 } // namespace
 
 QString asidePath(const QString &path, const QDateTime &now)
@@ -85,21 +142,22 @@ QString asidePath(const QString &path, const QDateTime &now)
     return candidate;
 }
 
-SqliteDatabase open(const QString &path, const QDateTime &now)
+SqliteDatabase open(const QString &path, const QDateTime &now, Durability durability, QString *keptAside)
 {
     try {
-        return openConfigured(path);
+        return openConfigured(path, durability);
     } catch (...) {
         const auto error = std::current_exception();
-        if (StoreTroubles::isEnvironmental(error) || !QFileInfo::exists(path))
+        if (StoreTroubles::isEnvironmental(error) || StoreTroubles::isNewerVersion(error) || !QFileInfo::exists(path))
             throw;
         const QString aside = asidePath(path, now);
         moveAside(path, aside);
-        logError(QStringLiteral("store"), QStringLiteral("could not open %1 (%2); kept it as %3 and made a new store")
-                                              .arg(QFileInfo(path).fileName(), core::describe(error),
-                                                   QFileInfo(aside).fileName()));
+        logError(category, QStringLiteral("could not open %1 (%2); kept it as %3 and made a new store")
+                               .arg(QFileInfo(path).fileName(), core::describe(error), QFileInfo(aside).fileName()));
+        if (keptAside)
+            *keptAside = aside;
     }
-    return openConfigured(path);
+    return openConfigured(path, durability);
 }
 
 SqliteDatabase openReadOnly(const QString &path)
@@ -107,29 +165,78 @@ SqliteDatabase openReadOnly(const QString &path)
     const auto openAs = [&](SqliteDatabase::Access access) {
         SqliteDatabase db(path, access);
         db.setLeavesFilesAsFoundOnClose(true);
-        StoreSchema::checkVersion(db);
-        // A file that would need a migration cannot get it here.
-        const auto &steps = StoreSchema::migrations();
-        if (db.scalar("PRAGMA user_version") != steps.back().version)
+        // A file that would need a migration cannot get it here; a newer one is read when its tables hold every
+        // column this build reads.
+        if (db.scalar("PRAGMA user_version") < StoreSchema::migrations().back().version)
             throw StoreTablesError(QStringLiteral("user_version"));
-        db.exec("PRAGMA foreign_keys = ON");
         checkWhole(db);
         return db;
     };
     try {
         return openAs(SqliteDatabase::Access::readOnly);
     } catch (...) {
-        // A WAL store in a read-only folder cannot get its shared-memory file: read it as it stands.
-        if (!StoreTroubles::isEnvironmental(std::current_exception()))
+        // A WAL store in a read-only folder (or on a full disk) cannot get its shared-memory file: read it as it
+        // stands. One that another process holds is not read behind its back.
+        const auto error = std::current_exception();
+        if (!StoreTroubles::isEnvironmental(error) || StoreTroubles::isBusy(error))
             throw;
     }
     return openAs(SqliteDatabase::Access::immutable);
 }
 
+SqliteDatabase replaceDamaged(SqliteDatabase &damaged, const QString &path, const QDateTime &now,
+                              Durability durability, QString *keptAside)
+{
+    damaged.setLeavesFilesAsFoundOnClose(true);
+    const QString copyPath = path + QStringLiteral(".copy");
+    removeWithJournals(copyPath);
+    qint64 meetings = 0;
+    qint64 lines = 0;
+    try {
+        SqliteDatabase copy(copyPath);
+        StoreSchema::migrate(copy);
+        SqliteTransaction transaction(copy);
+        meetings = copyRows(damaged, copy, "meeting",
+                            "id, started_at, duration, source_code, target_code, cloud_id, synced_at, is_finished", 8);
+        lines = copyRows(damaged, copy, "meeting_line",
+                         "id, meeting_id, line_index, original, translation, is_mine, timestamp", 7);
+        copy.exec("DELETE FROM meeting_line WHERE meeting_id NOT IN (SELECT id FROM meeting)");
+        transaction.commit();
+    } catch (...) {
+        removeWithJournals(copyPath);
+        throw;
+    }
+    damaged.close();
+    const QString aside = asidePath(path, now);
+    moveAside(path, aside);
+    if (!QFile::rename(copyPath, path)) {
+        moveAside(aside, path);
+        throw core::PlatformError(QStringLiteral("QFile"), QFile::RenameError,
+                                  QStringLiteral("could not move the copy of the damaged store into place"));
+    }
+    logError(category, QStringLiteral("%1 was found damaged while saving; kept it as %2 and made a new store with "
+                                      "the %3 meetings and %4 lines that could be read")
+                           .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName())
+                           .arg(meetings)
+                           .arg(lines));
+    if (keptAside)
+        *keptAside = aside;
+    return open(path, now, durability, keptAside);
+}
+
+void prepareToClose(SqliteDatabase &db)
+{
+    try {
+        db.exec("PRAGMA synchronous = NORMAL");
+    } catch (...) {
+        // A connection that cannot take a pragma cannot checkpoint either.
+    }
+}
+
 SqliteDatabase openInMemory()
 {
     SqliteDatabase db(QStringLiteral(":memory:"));
-    configure(db, true);
+    configure(db, true, Durability::everyCommit);
     return db;
 }
 

@@ -5,20 +5,46 @@
 #include <QDateTime>
 #include <QString>
 
-// Opening the store's database file: WAL journal, synchronous=FULL (a committed save survives a crash or a
-// power cut), foreign keys on, schema brought up to date.
+// Opening the store's database file: WAL journal, foreign keys on, schema brought up to date. A file is judged
+// by reading it only; nothing is written to it (no journal switch, no migration) before it has proven usable, so
+// a file renamed aside is exactly the file that was found.
 namespace StoreFile {
 
-// Opens the file at `path`, making it when missing. A file that cannot be used (not a database, damaged, written
-// by a newer build, without the tables and columns the store uses) is never deleted: it is renamed aside (with its journal files) to
-// "<name>.unusable-<UTC time stamp of `now`>", an ERROR is logged, and a new file is made in its place. Throws
-// when no usable file can be had: the file is busy in another process, the disk fails or is full, the file or
-// its folder is read-only, or renaming aside fails.
-SqliteDatabase open(const QString &path, const QDateTime &now);
+// When a committed save reaches the disk.
+enum class Durability {
+    // A commit only appends to the WAL journal and never waits for the disk (synchronous=OFF): it survives the
+    // process being killed, not a power cut before the next checkpoint. The connection never checkpoints by
+    // itself: a StoreCheckpointer does, on a thread of its own, with the waits for the disk that keep the file
+    // whole (synchronous=NORMAL there). Before the connection closes (its closing checkpoint), call
+    // prepareToClose.
+    onCheckpoint,
+    // Each commit waits until the journal is on the disk (synchronous=FULL); the connection checkpoints itself.
+    everyCommit,
+};
 
-// Opens the existing file at `path` for reading only (it or its folder cannot be written), as it stands: nothing
-// is migrated, moved or written. Throws when it cannot be read or is not a whole store of this build's version.
+// Opens the file at `path`, making it when missing. A file that cannot be used (not a database, damaged,
+// without the tables and columns the store uses) is never deleted: it is renamed aside (with its journal files)
+// to "<name>.unusable-<UTC time stamp of `now`>", an ERROR is logged, `keptAside` (when given) receives the new
+// name and a new file is made in its place. A file written by a newer build is never renamed: NewerStoreError is
+// thrown. Throws also when no usable file can be had: the file is busy in another process, the disk fails or is
+// full, the file or its folder is read-only, or renaming aside fails.
+SqliteDatabase open(const QString &path, const QDateTime &now, Durability durability = Durability::onCheckpoint,
+                    QString *keptAside = nullptr);
+
+// Opens the existing file at `path` for reading only (it or its folder cannot be written, the disk is full, or a
+// newer build wrote it), as it stands: nothing is migrated, moved or written. Throws when it cannot be read or
+// does not hold the tables and columns this build reads.
 SqliteDatabase openReadOnly(const QString &path);
+
+// Replaces the store at `path`, found damaged while `damaged` (its connection) saved: the rows that can still be
+// read are copied into a new file, the damaged file is renamed aside as it is (see open) and the copy takes its
+// place. Returns the new file's connection; `damaged` is closed and `keptAside` receives the name of the damaged
+// file. Throws when no new store can be had: the damaged file then stays where it is and `damaged` stays open.
+SqliteDatabase replaceDamaged(SqliteDatabase &damaged, const QString &path, const QDateTime &now,
+                              Durability durability, QString *keptAside);
+
+// Makes `db`'s closing checkpoint wait for the disk as a checkpoint must (see Durability::onCheckpoint).
+void prepareToClose(SqliteDatabase &db);
 
 // A private database in memory with the same schema.
 SqliteDatabase openInMemory();

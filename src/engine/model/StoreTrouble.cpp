@@ -1,10 +1,13 @@
 #include "engine/model/StoreTrouble.h"
 
 #include "core/AppError.h"
+#include "engine/model/StoreSchema.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace StoreTroubles {
 
@@ -20,6 +23,12 @@ std::optional<int> sqliteCode(const std::exception_ptr &error)
     } catch (...) {
     }
     return std::nullopt;
+}
+
+bool hasNoRoom(const QString &folder)
+{
+    struct statvfs disk {};
+    return !folder.isEmpty() && ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && disk.f_bavail == 0;
 }
 
 } // namespace
@@ -42,7 +51,30 @@ bool isEnvironmental(const std::exception_ptr &error)
     }
 }
 
-std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error)
+bool isBusy(const std::exception_ptr &error)
+{
+    const int code = sqliteCode(error).value_or(SQLITE_OK);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool isNewerVersion(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NewerStoreError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isDamage(const std::exception_ptr &error)
+{
+    const int code = sqliteCode(error).value_or(SQLITE_OK);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error, const QString &folder)
 {
     switch (sqliteCode(error).value_or(SQLITE_OK)) {
     case SQLITE_FULL:
@@ -52,7 +84,7 @@ std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error)
     case SQLITE_PERM:
         return StoreTrouble::readOnly;
     case SQLITE_IOERR:
-        return StoreTrouble::writeFailed;
+        return hasNoRoom(folder) ? StoreTrouble::diskFull : StoreTrouble::writeFailed;
     default:
         return std::nullopt;
     }
@@ -72,11 +104,29 @@ QString text(StoreTrouble trouble)
     case StoreTrouble::diskFull:
         return QCoreApplication::translate("Orvinta",
                                            "Meetings can't be saved on this computer right now: the disk is full.");
+    case StoreTrouble::newerVersion:
+        return QCoreApplication::translate(
+            "Orvinta", "Meetings can't be saved on this computer right now: a newer version of Orvinta wrote the "
+                       "meetings file, so this version leaves it as it is. This run's meetings are kept only until "
+                       "you quit.");
     case StoreTrouble::writeFailed:
         break;
     }
     return QCoreApplication::translate("Orvinta",
                                        "Meetings can't be saved on this computer right now: the disk could not be written.");
+}
+
+QString keptAsideText(const QString &asidePath, bool damagedWhileSaving)
+{
+    if (damagedWhileSaving) {
+        return QCoreApplication::translate(
+                   "Orvinta", "The meetings file was damaged. It was kept as %1, and a new one was started with "
+                              "the meetings that could be read.")
+            .arg(asidePath);
+    }
+    return QCoreApplication::translate(
+               "Orvinta", "The meetings file could not be read. It was kept as %1, and a new one was started.")
+        .arg(asidePath);
 }
 
 QString logWords(StoreTrouble trouble)
@@ -88,6 +138,8 @@ QString logWords(StoreTrouble trouble)
         return QStringLiteral("the store is read-only");
     case StoreTrouble::diskFull:
         return QStringLiteral("the disk is full");
+    case StoreTrouble::newerVersion:
+        return QStringLiteral("a newer version wrote the store");
     case StoreTrouble::writeFailed:
         break;
     }

@@ -10,7 +10,8 @@ enum class StoreTrouble {
     keptInMemory, // no store file could be opened: the meetings live until the application quits
     readOnly,     // the store (or its folder) can be read but not written: earlier meetings are still listed
     diskFull,
-    writeFailed, // the disk failed to write
+    writeFailed,  // the disk failed to write
+    newerVersion, // a newer build wrote the store: it is read, never written or replaced
 };
 
 namespace StoreTroubles {
@@ -20,12 +21,27 @@ namespace StoreTroubles {
 // dropping a change would not help.
 bool isEnvironmental(const std::exception_ptr &error);
 
+// Another connection holds the store (SQLITE_BUSY, SQLITE_LOCKED).
+bool isBusy(const std::exception_ptr &error);
+
+// A newer build wrote the store file (NewerStoreError).
+bool isNewerVersion(const std::exception_ptr &error);
+
+// The store file is damaged (SQLite found a page it cannot make sense of).
+bool isDamage(const std::exception_ptr &error);
+
 // The trouble an environmental failure of a write means for the user; none for other failures (and for a busy
-// store, which a later save gets past).
-std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error);
+// store, which a later save gets past). A write that fails with an I/O error on a disk without free space counts
+// as a full disk: SQLite reports a shared-memory or journal file it cannot grow as an I/O error. `folder` is
+// where the store lives (empty: not looked at).
+std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error, const QString &folder = {});
 
 // The user's text for `trouble`, looked up in the application's one text context, "Orvinta".
 QString text(StoreTrouble trouble);
+
+// The user's text, shown once, for a store file that was renamed aside to `asidePath` and replaced by a new
+// one: at launch because it could not be read, or while saving because it turned out damaged.
+QString keptAsideText(const QString &asidePath, bool damagedWhileSaving);
 
 // The plain words for the log.
 QString logWords(StoreTrouble trouble);

@@ -27,9 +27,51 @@ MeetingSession::~MeetingSession()
         channel->consumer.cancel();
 }
 
+std::optional<QString> MeetingSession::errorMessage() const
+{
+    if (m_errorMessage)
+        return m_errorMessage;
+    if (m_storeTrouble && !m_storeTroubleDismissed)
+        return m_storeTrouble;
+    return std::nullopt;
+}
+
 void MeetingSession::setErrorMessage(std::optional<QString> message)
 {
-    assign(m_errorMessage, std::move(message), &MeetingSession::errorMessageChanged);
+    changeMessage([&] {
+        if (!message && !m_errorMessage)
+            m_storeTroubleDismissed = true;
+        m_errorMessage = std::move(message);
+    });
+}
+
+void MeetingSession::setFailureMessage(std::optional<QString> message)
+{
+    changeMessage([&] { m_errorMessage = std::move(message); });
+}
+
+void MeetingSession::setStoreTrouble(std::optional<QString> text)
+{
+    changeMessage([&] {
+        if (text != m_storeTrouble)
+            m_storeTroubleDismissed = false;
+        m_storeTrouble = std::move(text);
+    });
+}
+
+void MeetingSession::watchStore(ModelContext *store)
+{
+    if (!store)
+        return;
+    const auto follow = [this, store] {
+        const auto trouble = store->trouble();
+        setStoreTrouble(trouble ? std::optional(StoreTroubles::text(*trouble)) : std::nullopt);
+    };
+    follow();
+    connect(store, &ModelContext::troubleChanged, this, follow);
+    if (store->notice())
+        setFailureMessage(store->notice());
+    connect(store, &ModelContext::noticeGiven, this, [this](const QString &text) { setFailureMessage(text); });
 }
 
 void MeetingSession::setPhase(Phase phase)
@@ -85,7 +127,11 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
     if (m_phase != Phase::idle)
         co_return;
     setPhase(Phase::starting);
-    setErrorMessage(std::nullopt);
+    // A failure of an earlier meeting goes; a store trouble that still holds is shown again.
+    changeMessage([this] {
+        m_errorMessage.reset();
+        m_storeTroubleDismissed = false;
+    });
     logInfo(meetingCategory, QStringLiteral("start requested: %1 -> %2, audio=%3")
                                  .arg(source.rawValue(), target.rawValue(), audio.rawValue()));
     const QDateTime requestedAt = m_clock.now();
@@ -169,7 +215,7 @@ QCoro::Task<void> MeetingSession::failStart(std::exception_ptr error)
 {
     logError(meetingCategory, QStringLiteral("start failed: ") + core::describe(error));
     co_await tearDown();
-    setErrorMessage(core::localizedDescribe(error));
+    setFailureMessage(core::localizedDescribe(error));
     setPhase(Phase::idle);
 }
 
@@ -178,7 +224,7 @@ QCoro::Task<void> MeetingSession::recognitionFailed(std::exception_ptr error)
     if (m_phase != Phase::starting && m_phase != Phase::running)
         co_return;
     logError(meetingCategory, QStringLiteral("recognition failed: ") + core::describe(error));
-    setErrorMessage(core::localizedDescribe(error));
+    setFailureMessage(core::localizedDescribe(error));
     if (m_phase == Phase::starting) {
         // A meeting must not go on with a dead channel: the start takes its failure path at its next step (and
         // a translation preparation under way is cut short). The first failure is the one it reports.

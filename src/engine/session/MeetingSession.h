@@ -80,9 +80,13 @@ public:
     float level() const { return m_level; }
     // When the meeting reached `running`.
     const std::optional<QDateTime> &startedAt() const { return m_startedAt; }
-    // The last failure's text for the user; the error banner clears it.
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // The error banner's text: the last failure's, else, while this run's meetings cannot be kept on disk, the
+    // store's trouble (see watchStore). Setting a text shows it; setting none dismisses what is shown: a failure's
+    // text goes, and a store trouble stays hidden until the next Start (or until it changes).
+    std::optional<QString> errorMessage() const;
     void setErrorMessage(std::optional<QString> message);
+    // Follows `store`'s trouble for as long as both live, and shows each notice of a file kept aside once.
+    void watchStore(ModelContext *store);
     Translator &translator() { return m_translator; }
     // Failed translations in this meeting.
     int translationFailures() const { return m_translationFailures; }
@@ -192,6 +196,18 @@ private:
     void closeRecord();
     void saveContext();
 
+    // The failure's text (none: cleared), and the store trouble's; errorMessageChanged when what is shown changes.
+    void setFailureMessage(std::optional<QString> message);
+    void setStoreTrouble(std::optional<QString> text);
+    template<typename F>
+    void changeMessage(F &&change)
+    {
+        const auto before = errorMessage();
+        change();
+        if (errorMessage() != before)
+            emit errorMessageChanged();
+    }
+
     void setPhase(Phase phase);
     // Assigns an observed field and notifies when the value changed; returns whether it did.
     template<typename T>
@@ -211,7 +227,9 @@ private:
     QList<Line> m_lines;
     float m_level = 0;
     std::optional<QDateTime> m_startedAt;
-    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_errorMessage; // the last failure's text
+    std::optional<QString> m_storeTrouble;
+    bool m_storeTroubleDismissed = false;
     std::vector<ChannelPtr> m_channels;
     Translator m_translator;
     QHash<QUuid, int> m_indexByID;

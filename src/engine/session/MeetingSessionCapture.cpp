@@ -33,7 +33,7 @@ void MeetingSession::captureRecordingChanged(const ChannelPtr &channel, bool rec
         return;
     channel->captureLost = !recording;
     if (!recording)
-        setErrorMessage(captureLostMessage());
+        setFailureMessage(captureLostMessage());
     else
         clearCaptureLostMessage();
 }
@@ -44,5 +44,5 @@ void MeetingSession::clearCaptureLostMessage()
                                      [](const ChannelPtr &channel) { return channel->captureLost; });
     // Another text (a failure, or one the banner was given meanwhile) stays.
     if (!waiting && m_errorMessage == captureLostMessage())
-        setErrorMessage(std::nullopt);
+        setFailureMessage(std::nullopt);
 }

@@ -62,8 +62,10 @@ void MeetingSession::closeRecord()
             if (!m_storedLines.contains(line.id) && !line.original.isEmpty())
                 persistLine(line.id);
         }
-        logInfo(QStringLiteral("history"), QStringLiteral("meeting closed: savedLines=%1").arg(m_storedLines.size()));
-        if (!m_storedLines.isEmpty()) {
+        // A line the store refused has left the context; one that waits for room on the disk is still stored.
+        const bool hasLines = std::any_of(m_storedLines.cbegin(), m_storedLines.cend(),
+                                          [](const auto &line) { return !line->isDeleted(); });
+        if (hasLines) {
             m_record->setDuration(secondsBetween(m_record->startedAt(), m_clock.now()));
             m_record->setFinished(true);
         } else {
@@ -71,6 +73,19 @@ void MeetingSession::closeRecord()
             m_context->remove(m_record);
         }
         saveContext();
+        qsizetype saved = 0;
+        qsizetype waiting = 0;
+        for (const auto &line : std::as_const(m_storedLines)) {
+            if (m_context->isSaved(*line))
+                ++saved;
+            else if (!line->isDeleted())
+                ++waiting;
+        }
+        logInfo(QStringLiteral("history"), waiting == 0
+                                               ? QStringLiteral("meeting closed: savedLines=%1").arg(saved)
+                                               : QStringLiteral("meeting closed: savedLines=%1, waitingLines=%2")
+                                                     .arg(saved)
+                                                     .arg(waiting));
     }
     m_record.reset();
     m_storedLines.clear();

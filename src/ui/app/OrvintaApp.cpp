@@ -114,12 +114,9 @@ void OrvintaApp::buildWindowContent()
     auto &updates = m_stores.updates();
     auto &subtitles = m_stores.subtitles();
 
-    // The user is told on the translate screen's error banner when this run's meetings cannot be kept on disk:
-    // at once for a store opened read-only or kept in memory, and when a save first meets a full or failing disk.
-    if (const auto trouble = m_context->trouble())
-        session.setErrorMessage(StoreTroubles::text(*trouble));
-    connect(m_context.get(), &ModelContext::troubleFound, &session,
-            [session = &session](StoreTrouble trouble) { session->setErrorMessage(StoreTroubles::text(trouble)); });
+    // The translate screen's error banner shows, for as long as it holds, that this run's meetings cannot be kept
+    // on disk, and tells once where a store file that could not be used was kept.
+    session.watchStore(m_context.get());
 
     m_subtitlesContent = std::make_unique<SessionSubtitles>(session);
     subtitles.setContent(&m_subtitlesContent->overlay());

@@ -36,6 +36,18 @@
         <translation>Meetings can&apos;t be saved on this computer right now: the disk could not be written.</translation>
     </message>
     <message>
+        <source>Meetings can&apos;t be saved on this computer right now: a newer version of Orvinta wrote the meetings file, so this version leaves it as it is. This run&apos;s meetings are kept only until you quit.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: a newer version of Orvinta wrote the meetings file, so this version leaves it as it is. This run&apos;s meetings are kept only until you quit.</translation>
+    </message>
+    <message>
+        <source>The meetings file could not be read. It was kept as %1, and a new one was started.</source>
+        <translation>The meetings file could not be read. It was kept as %1, and a new one was started.</translation>
+    </message>
+    <message>
+        <source>The meetings file was damaged. It was kept as %1, and a new one was started with the meetings that could be read.</source>
+        <translation>The meetings file was damaged. It was kept as %1, and a new one was started with the meetings that could be read.</translation>
+    </message>
+    <message>
         <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>
         <translation>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</translation>
     </message>

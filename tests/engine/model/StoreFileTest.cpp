@@ -38,7 +38,10 @@ TEST_F(StoreFileTest, NewStoreIsSetUpForDurability)
     // The context's own connection enforces the relationship.
     SqliteDatabase connection = StoreFile::open(path(), t0);
     EXPECT_EQ(connection.scalar("PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(connection.scalar("PRAGMA synchronous"), 2); // FULL
+    // A commit never waits for the disk; checkpoints, which do, are left to a thread of their own.
+    EXPECT_EQ(connection.scalar("PRAGMA synchronous"), 0); // OFF
+    EXPECT_EQ(connection.scalar("PRAGMA wal_autocheckpoint"), 0);
+    EXPECT_EQ(StoreFile::open(path(), t0, StoreFile::Durability::everyCommit).scalar("PRAGMA synchronous"), 2); // FULL
     EXPECT_THROW(connection.exec("INSERT INTO meeting_line (meeting_id, line_index, original, translation, is_mine) "
                                  "VALUES (999, 0, '', '', 0)"),
                  core::PlatformError);
@@ -55,12 +58,6 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
     const Case cases[] = {
         {"not a database", [](StoreFileTest &t) { writeFile(t.path(), QByteArray(8192, 'x')); },
          "Error Domain=SQLite Code=26 \"file is not a database\""},
-        {"newer schema",
-         [](StoreFileTest &t) {
-             t.makeStoreWithOneMeeting();
-             SqliteDatabase(t.path()).exec("PRAGMA user_version = 99");
-         },
-         "newerSchema(found: 99, supported: " + supported + ")"},
         {"wrong tables at the current version",
          [supported](StoreFileTest &t) {
              const QByteArray sql = "CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER);"
@@ -69,6 +66,25 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
              SqliteDatabase(t.path()).exec(sql.constData());
          },
          "missingColumn(meeting.duration)"},
+        // Files a migration would have been written into before they were judged.
+        {"wrong tables at an earlier version",
+         [](StoreFileTest &t) {
+             SqliteDatabase(t.path()).exec(
+                 "CREATE TABLE meeting (id INTEGER PRIMARY KEY, started_at INTEGER, duration REAL, source_code TEXT, "
+                 "target_code TEXT, cloud_id TEXT, synced_at INTEGER, is_finished INTEGER);"
+                 "CREATE TABLE meeting_line (id INTEGER PRIMARY KEY, meeting_id INTEGER, line_index INTEGER);"
+                 "PRAGMA user_version = 1");
+         },
+         "missingColumn(meeting_line.original)"},
+        {"another program's tables, no version",
+         [](StoreFileTest &t) { SqliteDatabase(t.path()).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"); },
+         "missingColumn(user_version)"},
+        {"truncated",
+         [](StoreFileTest &t) {
+             t.makeStoreWithOneMeeting();
+             writeFile(t.path(), readFile(t.path()).left(1024));
+         },
+         "Error Domain=SQLite Code=11 \"database disk image is malformed\""},
         {"damaged header",
          [](StoreFileTest &t) {
              t.makeStoreWithOneMeeting();
@@ -92,6 +108,8 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
         EXPECT_TRUE(context->fetch().empty());
         const QString asideName = QStringLiteral("meetings.sqlite.unusable-20260314-0926%1Z").arg(53 + second);
         EXPECT_EQ(readFile(m_dir.filePath(asideName)), before); // kept byte for byte
+        ASSERT_TRUE(context->notice());
+        EXPECT_TRUE(context->notice()->contains(m_dir.filePath(asideName))) << "the user is told where";
         EXPECT_TRUE(loggedStoreError(QStringLiteral("could not open meetings.sqlite (%1); kept it as %2 and made a new store")
                                          .arg(QString::fromUtf8(c.reason), asideName)));
 
@@ -102,6 +120,28 @@ TEST_F(StoreFileTest, UnusableFilesAreKeptAsideAndReplaced)
         EXPECT_EQ(openStore()->fetch().size(), 1u);
         EXPECT_EQ(readFile(m_dir.filePath(asideName)), before);
     }
+}
+
+TEST_F(StoreFileTest, AStoreANewerVersionWroteIsReadButNeverWrittenOrReplaced)
+{
+    makeStoreWithOneMeeting();
+    SqliteDatabase(path()).exec("PRAGMA user_version = 99");
+    const QByteArray before = readFile(path());
+
+    auto context = openStore();
+    EXPECT_EQ(context->trouble(), StoreTrouble::newerVersion);
+    EXPECT_TRUE(context->isReadOnly());
+    EXPECT_EQ(context->fetch().size(), 1u) << "its meetings are listed";
+    EXPECT_FALSE(context->notice());
+    makeMeeting(*context, t0.addSecs(60));
+    EXPECT_THROW(context->save(), core::PlatformError);
+    m_clock.advance(std::chrono::minutes(5));
+    EXPECT_EQ(context->fetch().size(), 2u) << "this run's meeting is kept in memory";
+    EXPECT_TRUE(loggedStoreError(QStringLiteral("newerSchema(found: 99, supported: %1)")
+                                     .arg(StoreSchema::migrations().back().version)));
+    context.reset();
+    EXPECT_TRUE(filesInDir().filter(QStringLiteral("unusable")).isEmpty());
+    EXPECT_EQ(readFile(path()), before);
 }
 
 TEST_F(StoreFileTest, AsideNamesNeverCollideAndJournalsMoveAlong)

@@ -60,6 +60,24 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Damages the page of the index that finds a meeting's lines in the closed store file at `file` (the file
+    // is whole otherwise, so opening it finds nothing wrong).
+    static void damageLineIndex(const QString &file)
+    {
+        qint64 page = 0;
+        qint64 pageSize = 0;
+        {
+            SqliteDatabase db(file);
+            page = db.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'meeting_line_by_meeting_and_index'");
+            pageSize = db.scalar("PRAGMA page_size");
+        }
+        ASSERT_GT(page, 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((page - 1) * pageSize));
+        f.write(QByteArray(int(pageSize), '\xff'));
+    }
+
     // Whether the log holds an ERROR line of the store that contains `text`.
     static bool loggedStoreError(const QString &text)
     {

@@ -5,7 +5,9 @@
 #include "core/AppError.h"
 #include "engine/model/StoreFixture.h"
 #include "support/ScratchMount.h"
+#include "support/speech/LogWatch.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ namespace {
 
 class StoreTroubleTest : public StoreFixture {
 protected:
+    static inline const core::Duration retryInterval = ModelContext::Options().retryInterval;
+
     std::unique_ptr<ModelContext> openAt(const QString &file)
     {
         return ModelContext::open(file, {&m_clock, false, std::chrono::seconds(1)});
@@ -23,13 +27,16 @@ protected:
 
     static qint64 count(const QString &file, const char *sql) { return SqliteDatabase(file).scalar(sql); }
 
-    static int storeErrorsContaining(const QString &text)
+    // The store's ERROR lines of this test that contain `text`.
+    int storeErrorsContaining(const QString &text) const
     {
-        const auto lines = AppLog::shared().memoryLines();
+        const auto lines = log.lines(QStringLiteral("store"));
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString &line) {
-            return line.contains(QStringLiteral(" ERROR [store] ")) && line.contains(text);
+            return line.startsWith(QStringLiteral("ERROR ")) && line.contains(text);
         }));
     }
+
+    testing_support::LogWatch log;
 };
 
 } // namespace
@@ -101,7 +108,7 @@ TEST_F(StoreTroubleTest, IdentifiersComeFromTheStoreAtInsert)
     EXPECT_EQ(storedLines(), 2);
 }
 
-TEST_F(StoreTroubleTest, AReadOnlyFolderOpensTheStoreReadOnlyAndKeepsThisRunInMemory)
+TEST_F(StoreTroubleTest, AReadOnlyFolderOpensTheStoreReadOnlyAndWritesThisRunOnceItCanBeWritten)
 {
     ScratchMount disk(4 << 20);
     if (!disk.isMounted())
@@ -112,7 +119,7 @@ TEST_F(StoreTroubleTest, AReadOnlyFolderOpensTheStoreReadOnlyAndKeepsThisRunInMe
         addLine(*context, makeMeeting(*context), 0);
         context->save();
     }
-    ASSERT_TRUE(disk.remountReadOnly());
+    ASSERT_TRUE(disk.remount(true));
 
     auto context = openAt(file);
     EXPECT_TRUE(context->isReadOnly());
@@ -123,15 +130,25 @@ TEST_F(StoreTroubleTest, AReadOnlyFolderOpensTheStoreReadOnlyAndKeepsThisRunInMe
     ASSERT_EQ(listed.size(), 1u) << "the meetings on disk are listed";
     EXPECT_EQ(listed[0]->lines().size(), 1u);
 
-    QSignalSpy found(context.get(), &ModelContext::troubleFound);
-    makeMeeting(*context, t0.addSecs(60));
+    QSignalSpy changed(context.get(), &ModelContext::troubleChanged);
+    addLine(*context, makeMeeting(*context, t0.addSecs(60)), 0);
     EXPECT_THROW(context->save(), core::PlatformError);
     EXPECT_EQ(context->fetch(MeetingQuery::all()).size(), 2u) << "this run's meeting is kept in memory";
-    EXPECT_EQ(found.count(), 0) << "known since the open";
+    m_clock.advance(retryInterval);
+    EXPECT_EQ(changed.count(), 0) << "still the trouble known since the open";
     EXPECT_EQ(storeErrorsContaining(QStringLiteral("opened it read-only")), 1);
+
+    // The folder can be written again: the next retry opens the file for writing and writes what waited.
+    ASSERT_TRUE(disk.remount(false));
+    m_clock.advance(retryInterval);
+    EXPECT_FALSE(context->isReadOnly());
+    EXPECT_FALSE(context->trouble());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting"), 2);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 2);
 }
 
-TEST_F(StoreTroubleTest, AFullDiskKeepsTheChangesTellsOnceAndWritesThemWhenThereIsRoomAgain)
+TEST_F(StoreTroubleTest, AFullDiskKeepsTheChangesAndTheRetryWritesThemOnceThereIsRoom)
 {
     ScratchMount disk(2 << 20);
     if (!disk.isMounted())
@@ -142,21 +159,103 @@ TEST_F(StoreTroubleTest, AFullDiskKeepsTheChangesTellsOnceAndWritesThemWhenThere
     context->save();
     ASSERT_GT(disk.fill(QStringLiteral("filler")), 0);
 
-    QSignalSpy found(context.get(), &ModelContext::troubleFound);
+    QSignalSpy changed(context.get(), &ModelContext::troubleChanged);
     const QString text(2000, QLatin1Char('x'));
     for (int i = 0; i < 100; ++i)
         addLine(*context, meeting, i, text);
     EXPECT_THROW(context->save(), core::PlatformError);
     addLine(*context, meeting, 100, text);
     EXPECT_THROW(context->save(), core::PlatformError);
-    ASSERT_EQ(found.count(), 1) << "told once";
-    EXPECT_EQ(found.at(0).at(0).value<StoreTrouble>(), StoreTrouble::diskFull);
+    m_clock.advance(retryInterval);
+    ASSERT_EQ(changed.count(), 1) << "one trouble, however many saves fail";
     EXPECT_EQ(context->trouble(), StoreTrouble::diskFull);
     EXPECT_EQ(storeErrorsContaining(QStringLiteral("cannot be saved: the disk is full")), 1);
     EXPECT_EQ(context->fetch(MeetingQuery::all()).front()->lines().size(), 101u);
 
+    // Room again, and no further change or save: the retry writes what waited, and the trouble ends.
     QFile::remove(disk.filePath(QStringLiteral("filler")));
-    context->save();
+    m_clock.advance(retryInterval);
     EXPECT_FALSE(context->trouble());
-    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 101);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 101) << "on disk: a crash now loses nothing";
+}
+
+TEST_F(StoreTroubleTest, ALaunchOnAFullDiskShowsTheStoredMeetingsNamesTheFullDiskAndWritesOnceThereIsRoom)
+{
+    ScratchMount disk(2 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
+    const QString file = disk.filePath(QStringLiteral("meetings.sqlite"));
+    {
+        auto context = openAt(file);
+        addLine(*context, makeMeeting(*context), 0);
+        context->save();
+    }
+    ASSERT_GT(disk.fill(QStringLiteral("filler")), 0);
+
+    auto context = openAt(file);
+    EXPECT_FALSE(context->isInMemory()) << "the file can be read";
+    EXPECT_EQ(context->trouble(), StoreTrouble::diskFull);
+    ASSERT_EQ(context->fetch(MeetingQuery::all()).size(), 1u) << "History shows what is on disk";
+
+    auto meeting = makeMeeting(*context, t0.addSecs(60), false);
+    addLine(*context, meeting, 0);
+    EXPECT_THROW(context->save(), core::PlatformError);
+    m_clock.advance(retryInterval);
+    EXPECT_EQ(context->trouble(), StoreTrouble::diskFull);
+
+    QFile::remove(disk.filePath(QStringLiteral("filler")));
+    m_clock.advance(retryInterval);
+    EXPECT_FALSE(context->trouble());
+    EXPECT_FALSE(context->isReadOnly());
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting"), 2);
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 2);
+    // Later changes are written as ever.
+    meeting->setFinished(true);
+    context->save();
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting WHERE is_finished = 1"), 2);
+}
+
+TEST_F(StoreTroubleTest, ADamagedLineIndexFoundWhileSavingKeepsTheFileAsideAndLosesNoLine)
+{
+    {
+        auto context = openStore();
+        auto earlier = makeMeeting(*context);
+        for (int i = 0; i < 3; ++i)
+            addLine(*context, earlier, i);
+        context->save();
+    }
+    damageLineIndex(path());
+    const QByteArray damaged = readFile(path());
+
+    auto context = openStore();
+    ASSERT_FALSE(context->isInMemory()) << "the damage does not show when the file is opened";
+    QSignalSpy notices(context.get(), &ModelContext::noticeGiven);
+    auto meeting = makeMeeting(*context, t0.addSecs(60), false);
+    addLine(*context, meeting, 0, QStringLiteral("said now"));
+    EXPECT_NO_THROW(context->save());
+    addLine(*context, meeting, 1, QStringLiteral("said later"));
+    meeting->setFinished(true);
+    EXPECT_NO_THROW(context->save());
+
+    // The damaged file is kept as it was, and the user is told once where.
+    // (With the journal files it had when it was found.)
+    const QStringList aside =
+        QDir(m_dir.path()).entryList({QStringLiteral("meetings.sqlite.unusable-*[^lm]")}, QDir::Files);
+    ASSERT_EQ(aside, QStringList{QStringLiteral("meetings.sqlite.unusable-20260314-092653Z")});
+    EXPECT_EQ(readFile(m_dir.filePath(aside[0])), damaged);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_TRUE(context->notice()->contains(m_dir.filePath(aside[0])));
+    EXPECT_FALSE(context->trouble());
+    // The new store holds the earlier meeting, read past the damage, and every line of this one.
+    EXPECT_EQ(storedMeetings(), 2);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM meeting_line WHERE meeting_id = 1"), 3);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM meeting_line WHERE original LIKE 'said %'"), 2);
+    EXPECT_EQ(storedCount("SELECT is_finished FROM meeting WHERE id = 2"), 1);
+    EXPECT_EQ(storeErrorsContaining(QStringLiteral("dropped it")), 0);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM meeting_line INDEXED BY meeting_line_by_meeting_and_index "
+                          "WHERE meeting_id = 1"),
+              3)
+        << "the new file's index is whole";
 }

@@ -3,12 +3,14 @@
 #include "SessionFixture.h"
 
 #include "engine/model/SqliteDatabase.h"
+#include "engine/model/StoreFixture.h"
 #include "support/store/FailingStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -78,7 +80,28 @@ void runMeetingWithAnEarlyLineUntilKilled(const QString &path)
     QEventLoop().exec();
 }
 
+// The child of the kill trials: a meeting whose recognizer says one line after another, partial and then final,
+// each final one reported on standard output ("final <n>") once the session has taken it, until it is killed.
+void runMeetingSayingLinesUntilKilled(const QString &path)
+{
+    FakeMeetingParts parts;
+    const auto context = ModelContext::open(path, {&parts.clock, false, std::chrono::seconds(1)});
+    MeetingSession session(parts.environment());
+    await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, context.get()));
+    for (int n = 0;; ++n) {
+        const QString text = QStringLiteral("line %1").arg(n);
+        parts.transcriber(0).sendPartial(text.left(4));
+        drainEvents();
+        parts.clock.advanceSeconds(0.5);
+        parts.transcriber(0).sendFinal(text);
+        drainEvents();
+        std::printf("final %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
 constexpr auto childStoreVariable = "ORVINTA_TEST_KILLED_MEETING_STORE";
+constexpr auto trialStoreVariable = "ORVINTA_TEST_KILL_TRIAL_STORE";
 constexpr auto earlyLineStoreVariable = "ORVINTA_TEST_EARLY_LINE_STORE";
 
 // Runs this test program again as a child with `variable` naming the store file, waits for "meeting-ready" and
@@ -193,6 +216,51 @@ TEST(KilledMeeting, KeepsALineThatBecameFinalWhileTheMeetingWasStarting)
     EXPECT_EQ(lines[0]->original(), QStringLiteral("said while starting"));
 }
 
+TEST(KilledMeeting, TwentyKillsAtRandomMomentsLoseNoFinalLineAndStoreNoneTwice)
+{
+    if (qEnvironmentVariableIsSet(trialStoreVariable)) {
+        runMeetingSayingLinesUntilKilled(qEnvironmentVariable(trialStoreVariable));
+        return;
+    }
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromUtf8(trialStoreVariable), path);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KilledMeeting.TwentyKillsAtRandomMomentsLoseNoFinalLineAndStoreNoneTwice")});
+        // Killed once a random number of lines is final: in the middle of the next line and its save.
+        const QByteArray killAfter = "final " + QByteArray::number(random.bounded(0, 120)) + "\n";
+        QByteArray output;
+        ASSERT_TRUE(runUntil([&] {
+            output += child.readAllStandardOutput();
+            return output.contains(killAfter) || child.state() == QProcess::NotRunning;
+        }, std::chrono::seconds(60)));
+        ASSERT_EQ(child.state(), QProcess::Running) << output.right(200).toStdString();
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        output += child.readAllStandardOutput();
+        const int reported = int(output.count("final "));
+
+        SqliteDatabase store(path);
+        const qint64 lines = store.scalar("SELECT count(*) FROM meeting_line");
+        EXPECT_EQ(store.scalar("SELECT count(DISTINCT original) FROM meeting_line"), lines) << "a line stored twice";
+        EXPECT_EQ(store.scalar("SELECT count(*) FROM meeting_line WHERE original NOT LIKE 'line %'"), 0)
+            << "only final lines";
+        // Every reported line is stored; the one after it may be too (killed between its save and its report).
+        EXPECT_GE(lines, reported);
+        EXPECT_LE(lines, reported + 1);
+        EXPECT_EQ(store.scalar("SELECT count(*) FROM meeting_line WHERE line_index <> CAST(substr(original, 6) AS INTEGER)"), 0);
+    }
+}
+
 TEST(DamagedStore, AnUnfinishedMeetingWhoseLinesCannotBeReadIsKeptAndLaterSavesStillWork)
 {
     QTemporaryDir dir;
@@ -203,29 +271,15 @@ TEST(DamagedStore, AnUnfinishedMeetingWhoseLinesCannotBeReadIsKeptAndLaterSavesS
         addMeeting(*context, false, {1, 2, 3});
         context->save();
     }
-    // Damage the page of the index that finds a meeting's lines (the file is whole otherwise).
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        SqliteDatabase db(path);
-        page = db.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'meeting_line_by_meeting_and_index'");
-        pageSize = db.scalar("PRAGMA page_size");
-    }
-    ASSERT_GT(page, 0);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((page - 1) * pageSize));
-        file.write(QByteArray(int(pageSize), '\xff'));
-    }
+    StoreFixture::damageLineIndex(path);
 
     auto context = ModelContext::open(path, {&clock, false, std::chrono::seconds(1)});
     ASSERT_FALSE(context->isInMemory());
     MeetingSession::closeUnfinishedMeetings(*context);
     EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting"), 1) << "not deleted for lines it could not read";
 
-    // The run's own meeting is stored; its line needs the damaged index and is given up alone, so the save ends
-    // and nothing waits behind it.
+    // The run's own line needs the damaged index: the save keeps the damaged file aside and goes on in a new
+    // store, with the earlier meeting and nothing lost of this one.
     auto meeting = std::make_shared<Meeting>(t0.addDays(1), 0, QStringLiteral("en"), QStringLiteral("ja"));
     meeting->setFinished(false);
     context->insert(meeting);
@@ -235,6 +289,8 @@ TEST(DamagedStore, AnUnfinishedMeetingWhoseLinesCannotBeReadIsKeptAndLaterSavesS
     EXPECT_NO_THROW(context->save());
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting"), 2);
+    EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting_line"), 4);
+    EXPECT_TRUE(context->notice());
     meeting->setFinished(true);
     EXPECT_NO_THROW(context->save());
     EXPECT_EQ(SqliteDatabase(path).scalar("SELECT count(*) FROM meeting WHERE is_finished = 1"), 1);

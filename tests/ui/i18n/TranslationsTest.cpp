@@ -121,10 +121,15 @@ TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
     QTranslator table;
     ASSERT_TRUE(table.load(QStringLiteral("orvinta_en"), QStringLiteral(":/i18n")));
     for (const StoreTrouble trouble : {StoreTrouble::keptInMemory, StoreTrouble::readOnly, StoreTrouble::diskFull,
-                                       StoreTrouble::writeFailed}) {
+                                       StoreTrouble::writeFailed, StoreTrouble::newerVersion}) {
         const QString shown = StoreTroubles::text(trouble);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Meetings can't be saved on this computer right now: ")));
         EXPECT_EQ(table.translate(ui::textContext, shown.toUtf8().constData()), shown);
+    }
+    // The notices of a file kept aside are looked up with the place left open, then given it.
+    for (const bool damaged : {false, true}) {
+        const QString key = StoreTroubles::keptAsideText(QStringLiteral("%1"), damaged);
+        EXPECT_EQ(table.translate(ui::textContext, key.toUtf8().constData()), key);
     }
 }
 
