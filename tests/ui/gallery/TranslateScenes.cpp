@@ -130,6 +130,27 @@ void addTranslateScenes(Gallery &gallery)
         stores.setStartedAt(std::nullopt);
         stores.setErrorMessage(StoreTroubles::text(StoreTrouble::diskFull));
         render(gallery, QStringLiteral("translate-store-trouble-banner"), stores);
+
+        // Every text of the store's troubles, shown through a running meeting, and the notices of a store file
+        // kept aside, shown once.
+        const QString kept = QStringLiteral("/home/user/.local/share/Orvinta/meetings.sqlite.unusable-20260314-092653Z");
+        const std::pair<const char *, QString> storeTexts[] = {
+            {"kept-in-memory", StoreTroubles::text(StoreTrouble::keptInMemory)},
+            {"read-only", StoreTroubles::text(StoreTrouble::readOnly)},
+            {"disk-full", StoreTroubles::text(StoreTrouble::diskFull)},
+            {"write-failed", StoreTroubles::text(StoreTrouble::writeFailed)},
+            {"newer-version", StoreTroubles::text(StoreTrouble::newerVersion)},
+            {"kept-aside", StoreTroubles::keptAsideText(kept, false)},
+            {"damaged", StoreTroubles::keptAsideText(kept, true)},
+        };
+        stores.setPhase(Phase::running);
+        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-95));
+        for (const auto &[name, text] : storeTexts) {
+            stores.setErrorMessage(text);
+            render(gallery, QStringLiteral("translate-store-banner-") + QLatin1String(name), stores, true);
+        }
+        stores.setPhase(Phase::idle);
+        stores.setStartedAt(std::nullopt);
     }
 }
 
