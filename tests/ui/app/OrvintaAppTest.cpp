@@ -7,13 +7,17 @@
 #include "support/EventLoop.h"
 #include "support/LogTail.h"
 #include "support/QtPrinters.h"
+#include "support/store/FailingStore.h"
 #include "ui/app/AppEnvironment.h"
 #include "ui/panel/SubtitleOverlayModel.h"
 #include "ui/root/RootViewModel.h"
 #include "ui/support/AppTestBench.h"
 
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +161,47 @@ TEST(OrvintaApp, theFloatingPanelShowsTheSessionsLastTwoLines)
     ASSERT_TRUE(runUntil([&] { return overlay->previous().text == QStringLiteral("second line"); }));
     EXPECT_EQ(overlay->lastLineId(), session.lines().last().id.toString(QUuid::WithoutBraces));
     await(session.stop());
+}
+
+TEST(OrvintaApp, theErrorBannerTellsOnceWhereAStoreFileWasKeptAndShowsTheStoresTroubleThroughEveryMeeting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meetings.sqlite"));
+    {
+        QFile unreadable(path);
+        ASSERT_TRUE(unreadable.open(QIODevice::WriteOnly));
+        unreadable.write(QByteArray(4096, 'x'));
+    }
+    AppTestBench bench;
+    FailingStore failing;
+    ModelContext *store = nullptr;
+    bench.openStore = [&] {
+        auto context = ModelContext::open(path, {&bench.clock(), true, std::chrono::seconds(1), &failing});
+        store = context.get();
+        return context;
+    };
+    bench.showMainWindow();
+    auto &session = bench.app().stores().session();
+    const auto shown = [&] { return session.errorMessage().value_or(QString()); };
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("meetings.sqlite.unusable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(shown(), StoreTroubles::keptAsideText(dir.filePath(kept[0]), false));
+
+    // Saves fail from the first line of a meeting on: the trouble shows until they succeed again.
+    const QString failing_disk = StoreTroubles::text(StoreTrouble::writeFailed);
+    failing.failsSaves = true;
+    for (int meeting = 0; meeting < 2; ++meeting) {
+        await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, store));
+        if (meeting == 1)
+            EXPECT_EQ(shown(), failing_disk) << "Start does not clear it";
+        bench.meeting.transcribers.back()->sendFinal(QStringLiteral("a line"));
+        ASSERT_TRUE(runUntil([&] { return store->trouble().has_value(); }));
+        EXPECT_EQ(shown(), failing_disk);
+        await(session.stop());
+        EXPECT_EQ(shown(), failing_disk) << "after Stop";
+    }
+    failing.failsSaves = false;
+    bench.clock().advance(ModelContext::Options().retryInterval);
+    EXPECT_EQ(shown(), QString()) << "the banner clears by itself";
+    EXPECT_FALSE(store->hasChanges());
 }

@@ -56,7 +56,7 @@ OrvintaApp::Parts AppTestBench::parts()
     parts.clock = &clock();
     parts.settings = &core::Settings::standard();
     parts.diagnostics = diagnosticSources();
-    parts.openStore = [] { return ModelContext::inMemory(); };
+    parts.openStore = openStore ? openStore : [] { return ModelContext::inMemory(); };
     parts.quit = [this] { ++quitRequests; };
     parts.stores.session =
         noting("session", [this] { return std::make_unique<MeetingSession>(meeting.environment()); });

@@ -47,6 +47,8 @@ public:
     std::unique_ptr<QQmlEngine> engine;
     QStringList made;
     int quitRequests = 0;
+    // Opens the meetings' store at launch; unset: a store in memory.
+    std::function<std::unique_ptr<ModelContext>()> openStore;
 
     ManualClock &clock() { return meeting.clock; }
     // What the diagnostic report reads besides the stores: the fakes above.
