@@ -25,6 +25,16 @@ protected:
         return ModelContext::open(file, {&m_clock, false, std::chrono::seconds(1)});
     }
 
+    // A store file on `disk` that holds one meeting with one line, closed again.
+    QString storeWithOneMeeting(const ScratchMount &disk)
+    {
+        const QString file = disk.filePath(QStringLiteral("meetings.sqlite"));
+        auto context = openAt(file);
+        addLine(*context, makeMeeting(*context), 0);
+        context->save();
+        return file;
+    }
+
     static qint64 count(const QString &file, const char *sql) { return SqliteDatabase(file).scalar(sql); }
 
     // The store's ERROR lines of this test that contain `text`.
@@ -113,12 +123,7 @@ TEST_F(StoreTroubleTest, AReadOnlyFolderOpensTheStoreReadOnlyAndWritesThisRunOnc
     ScratchMount disk(4 << 20);
     if (!disk.isMounted())
         GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
-    const QString file = disk.filePath(QStringLiteral("meetings.sqlite"));
-    {
-        auto context = openAt(file);
-        addLine(*context, makeMeeting(*context), 0);
-        context->save();
-    }
+    const QString file = storeWithOneMeeting(disk);
     ASSERT_TRUE(disk.remount(true));
 
     auto context = openAt(file);
@@ -186,12 +191,7 @@ TEST_F(StoreTroubleTest, ALaunchOnAFullDiskShowsTheStoredMeetingsNamesTheFullDis
     ScratchMount disk(2 << 20);
     if (!disk.isMounted())
         GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
-    const QString file = disk.filePath(QStringLiteral("meetings.sqlite"));
-    {
-        auto context = openAt(file);
-        addLine(*context, makeMeeting(*context), 0);
-        context->save();
-    }
+    const QString file = storeWithOneMeeting(disk);
     ASSERT_GT(disk.fill(QStringLiteral("filler")), 0);
 
     auto context = openAt(file);
