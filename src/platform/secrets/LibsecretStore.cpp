@@ -25,7 +25,80 @@ const SecretSchema *schema()
     return &s;
 }
 
+// Told when the Secret Service shows a prompt (the keyring's unlock dialog) for the call in flight, and when the
+// prompt has been answered or dismissed.
+class PromptObserver {
+public:
+    virtual ~PromptObserver() = default;
+    virtual void promptShown() = 0;
+    virtual void promptEnded() = 0;
+};
+
+const char *const observerKey = "orvinta-prompt-observer";
+
+std::weak_ptr<PromptObserver> observerOf(SecretService *service)
+{
+    const auto *observer = static_cast<std::weak_ptr<PromptObserver> *>(g_object_get_data(G_OBJECT(service), observerKey));
+    return observer ? *observer : std::weak_ptr<PromptObserver>();
+}
+
+void setObserver(SecretService *service, std::weak_ptr<PromptObserver> observer)
+{
+    g_object_set_data_full(G_OBJECT(service), observerKey, new std::weak_ptr<PromptObserver>(std::move(observer)),
+                           [](gpointer data) { delete static_cast<std::weak_ptr<PromptObserver> *>(data); });
+}
+
 } // namespace
+
+} // namespace platform
+
+// A Secret Service proxy that tells the call in flight about its prompts, and never cancels one: a prompt is the
+// user's to answer or dismiss (and gnome-keyring 42 aborts when a client dismisses an unlock prompt it shows).
+struct OrvintaPromptAwareService {
+    SecretService parent;
+};
+struct OrvintaPromptAwareServiceClass {
+    SecretServiceClass parent_class;
+};
+G_DEFINE_TYPE(OrvintaPromptAwareService, orvinta_prompt_aware_service, SECRET_TYPE_SERVICE)
+
+namespace {
+
+struct PromptForward {
+    GAsyncReadyCallback callback;
+    gpointer data;
+    std::weak_ptr<platform::PromptObserver> observer;
+};
+
+void promptFinished(GObject *source, GAsyncResult *result, gpointer data)
+{
+    const std::unique_ptr<PromptForward> forward(static_cast<PromptForward *>(data));
+    if (const auto observer = forward->observer.lock())
+        observer->promptEnded();
+    forward->callback(source, result, forward->data);
+}
+
+void promptAsync(SecretService *self, SecretPrompt *prompt, const GVariantType *returnType, GCancellable *,
+                 GAsyncReadyCallback callback, gpointer data)
+{
+    auto observer = platform::observerOf(self);
+    if (const auto o = observer.lock())
+        o->promptShown();
+    SECRET_SERVICE_CLASS(orvinta_prompt_aware_service_parent_class)
+        ->prompt_async(self, prompt, returnType, nullptr, &promptFinished,
+                       new PromptForward{callback, data, std::move(observer)});
+}
+
+} // namespace
+
+static void orvinta_prompt_aware_service_init(OrvintaPromptAwareService *) {}
+
+static void orvinta_prompt_aware_service_class_init(OrvintaPromptAwareServiceClass *klass)
+{
+    SECRET_SERVICE_CLASS(klass)->prompt_async = &promptAsync;
+}
+
+namespace platform {
 
 // The operations waiting for their turn; each starts when the one before it has completed or run out of time.
 struct LibsecretStore::Queue : std::enable_shared_from_this<Queue> {
@@ -34,6 +107,8 @@ struct LibsecretStore::Queue : std::enable_shared_from_this<Queue> {
     {
         if (running)
             g_object_unref(running);
+        if (service)
+            g_object_unref(service);
     }
 
     core::Clock &clock;
@@ -41,6 +116,9 @@ struct LibsecretStore::Queue : std::enable_shared_from_this<Queue> {
     bool busy = false;
     // The cancellable of the call in flight, cancelled when the store goes away.
     GCancellable *running = nullptr;
+    // The proxy of the Secret Service, kept while the same process owns its name.
+    SecretService *service = nullptr;
+    QByteArray serviceOwner;
 
     void add(std::function<void()> start)
     {
@@ -67,58 +145,140 @@ struct LibsecretStore::Queue : std::enable_shared_from_this<Queue> {
         waiting.pop_front();
         start();
     }
+
+    // The kept proxy when its service is still the one it was opened on (a keyring that restarted has forgotten
+    // the proxy's session), else none.
+    SecretService *currentService()
+    {
+        if (service) {
+            gchar *owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
+            const bool same = owner && serviceOwner == owner;
+            g_free(owner);
+            if (same)
+                return service;
+            g_object_unref(std::exchange(service, nullptr));
+        }
+        return nullptr;
+    }
+
+    void keep(SecretService *opened)
+    {
+        if (service)
+            g_object_unref(service);
+        service = SECRET_SERVICE(g_object_ref(opened));
+        gchar *owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
+        serviceOwner = owner ? QByteArray(owner) : QByteArray();
+        g_free(owner);
+    }
 };
 
 namespace {
 
-// One call: where its reply goes, what it gives when it fails, and its time limit. Whichever comes first, the
-// reply of libsecret or the end of the time limit, settles it; the other then finds nothing to do.
-template<typename T>
-struct Call {
-    core::OneShot<T> reply;
+// One call: it reaches the Secret Service, then runs its operation there. Whichever comes first settles it, the
+// reply of libsecret or the end of the time limit; the other then finds nothing to do. The limit stands while
+// the program waits for the service, not while the service waits for the user: it is suspended while a prompt
+// shows and starts anew once the prompt has ended.
+struct CallBase : PromptObserver, std::enable_shared_from_this<CallBase> {
+    using Operation = std::function<void(SecretService *, GCancellable *, gpointer)>;
+
     std::shared_ptr<LibsecretStore::Queue> queue;
-    T failure;
+    Operation operation;
     GCancellable *cancellable = nullptr;
     std::optional<core::Clock::TimerId> timer;
     bool settled = false;
 
-    ~Call()
+    ~CallBase() override
     {
         if (cancellable)
             g_object_unref(cancellable);
     }
+
+    virtual void fail() = 0;
+
+    void promptShown() override { stopLimit(); }
+    void promptEnded() override
+    {
+        if (!settled)
+            startLimit();
+    }
+
+    void startLimit()
+    {
+        stopLimit();
+        core::Clock &clock = queue->clock;
+        timer = clock.schedule(clock.monotonic() + LibsecretStore::callTimeLimit, [weak = weak_from_this()] {
+            if (const auto call = weak.lock()) {
+                call->timer.reset();
+                g_cancellable_cancel(call->cancellable);
+                call->fail();
+            }
+        });
+    }
+
+    void stopLimit()
+    {
+        if (timer)
+            queue->clock.cancel(*std::exchange(timer, std::nullopt));
+    }
+
+    // The call's turn has come.
+    void begin()
+    {
+        cancellable = G_CANCELLABLE(g_object_ref(queue->running));
+        startLimit();
+        if (SecretService *service = queue->currentService()) {
+            run(service);
+            return;
+        }
+        secret_service_open(orvinta_prompt_aware_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
+                            &onOpened, new std::shared_ptr<CallBase>(shared_from_this()));
+    }
+
+    void run(SecretService *service)
+    {
+        setObserver(service, weak_from_this());
+        operation(service, cancellable, new std::shared_ptr<CallBase>(shared_from_this()));
+    }
+
+    static void onOpened(GObject *, GAsyncResult *result, gpointer data)
+    {
+        const std::unique_ptr<std::shared_ptr<CallBase>> call(static_cast<std::shared_ptr<CallBase> *>(data));
+        GError *error = nullptr;
+        SecretService *service = secret_service_open_finish(result, &error);
+        if (error)
+            g_error_free(error);
+        if (!service) {
+            (*call)->fail();
+            return;
+        }
+        (*call)->queue->keep(service);
+        g_object_unref(service);
+        if (!(*call)->settled)
+            (*call)->run((*call)->queue->service);
+    }
+};
+
+template<typename T>
+struct Call final : CallBase {
+    core::OneShot<T> reply;
+    T failure;
+
+    void fail() override { settle(failure); }
 
     void settle(T value)
     {
         if (settled)
             return;
         settled = true;
-        if (timer)
-            queue->clock.cancel(*timer);
+        stopLimit();
         reply.send(std::move(value));
         queue->finished();
     }
 
-    // Called when the call's turn comes: `start` makes the libsecret call with the data pointer its callback
-    // receives.
-    static void begin(const std::shared_ptr<Call> &call, const std::function<void(GCancellable *, gpointer)> &start)
-    {
-        call->cancellable = G_CANCELLABLE(g_object_ref(call->queue->running));
-        core::Clock &clock = call->queue->clock;
-        call->timer = clock.schedule(clock.monotonic() + LibsecretStore::callTimeLimit, [weak = std::weak_ptr(call)] {
-            if (const auto c = weak.lock()) {
-                c->timer.reset();
-                g_cancellable_cancel(c->cancellable);
-                c->settle(c->failure);
-            }
-        });
-        start(call->cancellable, new std::shared_ptr<Call>(call));
-    }
-
     static void complete(gpointer data, T value)
     {
-        const std::unique_ptr<std::shared_ptr<Call>> call(static_cast<std::shared_ptr<Call> *>(data));
-        (*call)->settle(std::move(value));
+        const std::unique_ptr<std::shared_ptr<CallBase>> call(static_cast<std::shared_ptr<CallBase> *>(data));
+        static_cast<Call &>(**call).settle(std::move(value));
     }
 };
 
@@ -130,10 +290,10 @@ bool finishedWithoutError(GError *error)
     return false;
 }
 
-void onLookup(GObject *, GAsyncResult *result, gpointer data)
+void onLookup(GObject *source, GAsyncResult *result, gpointer data)
 {
     GError *error = nullptr;
-    SecretValue *value = secret_password_lookup_binary_finish(result, &error);
+    SecretValue *value = secret_service_lookup_finish(SECRET_SERVICE(source), result, &error);
     std::optional<QByteArray> bytes;
     if (finishedWithoutError(error) && value) {
         gsize length = 0;
@@ -145,30 +305,44 @@ void onLookup(GObject *, GAsyncResult *result, gpointer data)
     Call<std::optional<QByteArray>>::complete(data, std::move(bytes));
 }
 
-void onStore(GObject *, GAsyncResult *result, gpointer data)
+void onStore(GObject *source, GAsyncResult *result, gpointer data)
 {
     GError *error = nullptr;
-    const bool stored = secret_password_store_finish(result, &error);
+    const bool stored = secret_service_store_finish(SECRET_SERVICE(source), result, &error);
     Call<bool>::complete(data, finishedWithoutError(error) && stored);
 }
 
-void onClear(GObject *, GAsyncResult *result, gpointer data)
+void onClear(GObject *source, GAsyncResult *result, gpointer data)
 {
     GError *error = nullptr;
-    secret_password_clear_finish(result, &error); // false without an error: there was nothing to remove
+    // False without an error: there was nothing to remove.
+    secret_service_clear_finish(SECRET_SERVICE(source), result, &error);
     Call<bool>::complete(data, finishedWithoutError(error));
 }
 
+// The item's attributes, for one libsecret call.
+struct Attributes {
+    Attributes(const QString &service, const QString &account)
+        : table(secret_attributes_build(schema(), "service", service.toUtf8().constData(), "account",
+                                        account.toUtf8().constData(), nullptr))
+    {
+    }
+    ~Attributes() { g_hash_table_unref(table); }
+    Attributes(const Attributes &) = delete;
+    Attributes &operator=(const Attributes &) = delete;
+    GHashTable *table;
+};
+
 // Queues a call that gives `failure` when it fails or runs out of time, and waits for its reply.
 template<typename T>
-QCoro::Task<T> enqueue(std::shared_ptr<LibsecretStore::Queue> queue, T failure,
-                       std::function<void(GCancellable *, gpointer)> start)
+QCoro::Task<T> enqueue(std::shared_ptr<LibsecretStore::Queue> queue, T failure, CallBase::Operation operation)
 {
     auto call = std::make_shared<Call<T>>();
     call->queue = queue;
     call->failure = std::move(failure);
+    call->operation = std::move(operation);
     const auto reply = call->reply;
-    queue->add([call, start = std::move(start)] { Call<T>::begin(call, start); });
+    queue->add([call] { call->begin(); });
     co_return co_await reply;
 }
 
@@ -178,36 +352,40 @@ LibsecretStore::LibsecretStore(core::Clock &clock) : m_queue(std::make_shared<Qu
 
 LibsecretStore::~LibsecretStore()
 {
-    // The call in flight ends with a cancellation error and gives nothing; its callback keeps the queue alive.
+    // The call in flight ends with a cancellation error and gives nothing; its callback keeps the queue alive. A
+    // prompt on screen stays for the user to answer: prompts are never cancelled.
     if (m_queue->running)
         g_cancellable_cancel(m_queue->running);
 }
 
 QCoro::Task<std::optional<QByteArray>> LibsecretStore::read(QString service, QString account)
 {
-    return enqueue<std::optional<QByteArray>>(m_queue, std::nullopt, [service, account](GCancellable *cancellable, gpointer data) {
-        secret_password_lookup(schema(), cancellable, &onLookup, data, "service", service.toUtf8().constData(),
-                               "account", account.toUtf8().constData(), nullptr);
-    });
+    return enqueue<std::optional<QByteArray>>(
+        m_queue, std::nullopt, [service, account](SecretService *secrets, GCancellable *cancellable, gpointer data) {
+            const Attributes attributes(service, account);
+            secret_service_lookup(secrets, schema(), attributes.table, cancellable, &onLookup, data);
+        });
 }
 
 QCoro::Task<bool> LibsecretStore::write(QString service, QString account, QByteArray bytes)
 {
-    return enqueue<bool>(m_queue, false, [service, account, bytes](GCancellable *cancellable, gpointer data) {
+    return enqueue<bool>(m_queue, false, [service, account, bytes](SecretService *secrets, GCancellable *cancellable,
+                                                                   gpointer data) {
+        const Attributes attributes(service, account);
         SecretValue *value = secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream");
         const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
-        secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value, cancellable,
-                                     &onStore, data, "service", service.toUtf8().constData(), "account",
-                                     account.toUtf8().constData(), nullptr);
+        secret_service_store(secrets, schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.constData(), value,
+                             cancellable, &onStore, data);
         secret_value_unref(value);
     });
 }
 
 QCoro::Task<bool> LibsecretStore::remove(QString service, QString account)
 {
-    return enqueue<bool>(m_queue, false, [service, account](GCancellable *cancellable, gpointer data) {
-        secret_password_clear(schema(), cancellable, &onClear, data, "service", service.toUtf8().constData(),
-                              "account", account.toUtf8().constData(), nullptr);
+    return enqueue<bool>(m_queue, false, [service, account](SecretService *secrets, GCancellable *cancellable,
+                                                            gpointer data) {
+        const Attributes attributes(service, account);
+        secret_service_clear(secrets, schema(), attributes.table, cancellable, &onClear, data);
     });
 }
 

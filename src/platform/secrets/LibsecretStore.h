@@ -13,8 +13,10 @@ namespace platform {
 //
 // Operations run strictly one after another in the order they were asked for: libsecret splits each into
 // several bus calls, and a removal must never overtake an earlier write (or a stale session would come back at
-// the next launch). Each has a time limit: a Secret Service that never answers fails that call (a read gives
-// nothing, a write or removal false) and lets the next one run.
+// the next launch). Each has a time limit while it waits for the Secret Service: a service that never answers
+// fails that call (a read gives nothing, a write or removal false) and lets the next one run. A prompt the
+// service shows (the keyring's unlock dialog) has no limit and is never cancelled by the program: the call waits
+// until the user answers or dismisses it, and the limit starts anew for what follows.
 class LibsecretStore final : public SecretStore {
 public:
     static constexpr core::Duration callTimeLimit = std::chrono::seconds(10);
