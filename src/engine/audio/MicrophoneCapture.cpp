@@ -7,7 +7,7 @@
 using platform::audio::AudioBufferPtr;
 
 MicrophoneCapture::MicrophoneCapture(core::Clock &clock)
-    : MicrophoneCapture(platform::audio::InputDevice::makeDefault(), platform::audio::CapturePermissions::system(),
+    : MicrophoneCapture(platform::audio::InputDevice::makeDefault(clock), platform::audio::CapturePermissions::system(),
                         clock)
 {
 }
@@ -78,7 +78,14 @@ void MicrophoneCapture::installTapAndStart()
     if (!m_onBuffer)
         return;
     m_device->removeTap();
-    const auto format = m_device->inputFormat();
+    platform::audio::AudioFormat format;
+    try {
+        format = m_device->inputFormat();
+    } catch (const core::PlatformError &) {
+        // No sound server, or one that does not answer: on this system that is what stands between the
+        // application and the microphone, and the text of a refused microphone names it.
+        throw AudioCaptureError(AudioCaptureError::Code::microphoneDenied);
+    }
     if (!format.isValid())
         throw AudioCaptureError(AudioCaptureError::Code::noInput);
     m_device->installTap(bufferFrames, format, [callback = m_onBuffer](const AudioBufferPtr &buffer) {
@@ -105,6 +112,7 @@ void MicrophoneCapture::restartIfNeeded()
         return;
     try {
         installTapAndStart();
+        logInfo(QStringLiteral("audio"), QStringLiteral("microphone restarted on the default input"));
         m_recovery.resumed();
     } catch (...) {
         // No retry of its own: the meeting goes on without the microphone until the next configuration change,

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioCaptureError.h"
 #include "engine/audio/QueueWork.h"
+#include "engine/log/AppLog.h"
 
 #include <cstring>
 
@@ -11,7 +12,7 @@ using platform::audio::SampleType;
 using platform::audio::SystemAudioSource;
 
 SystemAudioCapture::SystemAudioCapture(core::Clock &clock)
-    : SystemAudioCapture(SystemAudioSource::makeDefault(), platform::audio::CapturePermissions::system(), clock)
+    : SystemAudioCapture(SystemAudioSource::makeDefault(clock), platform::audio::CapturePermissions::system(), clock)
 {
 }
 
@@ -45,7 +46,14 @@ QCoro::Task<void> SystemAudioCapture::start(BufferCallback onBuffer)
         throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
     }
     const auto done = runOnQueue(m_queue, [this, onBuffer = std::move(onBuffer)] {
-        if (!m_source->hasOutput())
+        bool hasOutput = false;
+        try {
+            hasOutput = m_source->hasOutput();
+        } catch (const core::PlatformError &) {
+            // No sound server, or one that does not answer: the text that names it.
+            throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
+        }
+        if (!hasOutput)
             throw AudioCaptureError(AudioCaptureError::Code::noInput);
         m_onBuffer = onBuffer;
         try {
@@ -71,8 +79,24 @@ void SystemAudioCapture::startRecording()
     // stops the recovery: nothing it posts reaches them afterwards.
     m_source->startCapture(
         captureFormat(), m_queue, [this](const SystemAudioSource::SampleBlock &block) { handleSampleBlock(block); },
-        [this](const std::exception_ptr &reason) { m_recovery.ended(reason); });
+        [this](const std::exception_ptr &reason) { m_recovery.ended(reason); }, [this] { followDefaultOutput(); });
     m_recording = true;
+}
+
+void SystemAudioCapture::followDefaultOutput()
+{
+    // A lost recording comes back on the output that is the default then.
+    if (!m_recording || m_recovery.isLost())
+        return;
+    m_source->stopCapture();
+    m_recording = false;
+    try {
+        startRecording();
+    } catch (...) {
+        m_recovery.ended(std::current_exception());
+        return;
+    }
+    logInfo(QStringLiteral("audio"), QStringLiteral("system audio follows the new default output"));
 }
 
 void SystemAudioCapture::stopRecording()

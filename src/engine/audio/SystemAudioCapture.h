@@ -11,8 +11,10 @@
 #include <memory>
 
 // Records the sound the computer itself plays, as 16 kHz mono float, and delivers it on the serial queue
-// "orvinta.system-audio". When the recording ends on its own (the sound server went away), the capture starts it
-// again every second until it records (CaptureRecovery). Stop ends the recording and clears the callback on that
+// "orvinta.system-audio". When another output becomes the default, the recording moves to it (started again on
+// the queue). When the recording ends on its own (the sound server went away or stopped answering, the output was
+// removed), the capture starts it again every second until it records (CaptureRecovery). A start that cannot
+// reach the sound server fails with the text that names it. Stop ends the recording and clears the callback on that
 // same queue, so that once it has returned no buffer is delivered any more, not even one that was already queued.
 class SystemAudioCapture final : public AudioCapture {
 public:
@@ -39,6 +41,8 @@ private:
     // Throws the source's error when the recording cannot start.
     void startRecording();
     void stopRecording();
+    // Another output is the default now.
+    void followDefaultOutput();
 
     std::shared_ptr<platform::audio::SystemAudioSource> m_source;
     std::shared_ptr<platform::audio::CapturePermissions> m_permissions;

@@ -3,6 +3,8 @@
 #include "platform/audio/AudioBuffer.h"
 #include "platform/audio/AudioFormat.h"
 
+#include "core/Clock.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -11,7 +13,8 @@ namespace platform::audio {
 
 // The default audio input (a microphone) as a small audio engine: read the input's format, install one tap that
 // receives its audio in buffers of a fixed size, start and stop recording, and observe configuration changes
-// (a different default input, or the input of a running recording changing).
+// (a different default input, which ends a recording on another input, or the input of a running recording
+// changing).
 //
 // The calls block while the sound server answers: make them off the main thread, one at a time. Taps and
 // observers run on the device's own thread and must not call back into the device.
@@ -24,7 +27,8 @@ public:
     virtual ~InputDevice() = default;
 
     // The current default input's format (float samples at its own rate and channel count); invalid (rate 0)
-    // when there is no input.
+    // when there is no input. Throws core::PlatformError when the sound server cannot be reached or does not
+    // answer in time.
     virtual AudioFormat inputFormat() = 0;
     // Replaces any tap: from the next recorded audio on, `tap` gets buffers of `bufferFrames` frames in `format`.
     virtual void installTap(int bufferFrames, const AudioFormat &format, Tap tap) = 0;
@@ -47,8 +51,8 @@ public:
     // the call returns, that one is not running and is not called again. nullptr sets none.
     virtual void setEndHandler(EndHandler onEnd) = 0;
 
-    // The system's default input (PulseAudio).
-    static std::shared_ptr<InputDevice> makeDefault();
+    // The system's default input (PulseAudio), whose waits for the server are limited on `clock`.
+    static std::shared_ptr<InputDevice> makeDefault(core::Clock &clock);
 };
 
 } // namespace platform::audio

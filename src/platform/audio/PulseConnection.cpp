@@ -1,5 +1,10 @@
 #include "platform/audio/PulseConnection.h"
 
+#include "core/AppError.h"
+#include "core/MainThread.h"
+
+#include <mutex>
+
 namespace platform::audio {
 
 namespace {
@@ -13,8 +18,16 @@ struct Reply {
 
 } // namespace
 
-PulseConnection::PulseConnection(QByteArray clientName) : m_clientName(std::move(clientName))
+// What the clock's timers (on the main thread) reach the connection through, while it is open.
+struct PulseConnection::Alarm {
+    std::mutex mutex;
+    PulseConnection *connection = nullptr;
+};
+
+PulseConnection::PulseConnection(QByteArray clientName, core::Clock &clock)
+    : m_clientName(std::move(clientName)), m_clock(clock), m_alarm(std::make_shared<Alarm>())
 {
+    m_alarm->connection = this;
     m_loop = pa_threaded_mainloop_new();
     pa_threaded_mainloop_set_name(m_loop, "orvinta-pulse");
     pa_threaded_mainloop_start(m_loop);
@@ -41,19 +54,31 @@ void PulseConnection::close()
     if (m_closed)
         return;
     m_closed = true;
+    {
+        const std::lock_guard guard(m_alarm->mutex);
+        m_alarm->connection = nullptr;
+    }
     pa_threaded_mainloop_stop(m_loop);
     dropContext();
 }
 
 void PulseConnection::dropContext()
 {
-    if (!m_context)
+    m_pingOutstanding = false;
+    pa_context *context = std::exchange(m_context, nullptr);
+    if (!context)
         return;
-    pa_context_set_state_callback(m_context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
-    m_context = nullptr;
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    // Its streams end here, their handlers told.
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+}
+
+void PulseConnection::giveUp()
+{
+    m_lostCode = PA_ERR_TIMEOUT;
+    dropContext();
 }
 
 bool PulseConnection::connect()
@@ -63,6 +88,7 @@ bool PulseConnection::connect()
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return true;
     dropContext();
+    m_lostCode = 0;
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), m_clientName.constData());
     if (!m_context)
         return false;
@@ -70,21 +96,30 @@ bool PulseConnection::connect()
         m_context, [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); }, this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
-    for (;;) {
+    const bool answered = waitFor([this] {
         const auto state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return false;
-        wait();
-    }
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!answered || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return false;
     applySubscription();
-    return true;
+    return m_context != nullptr;
 }
 
-void PulseConnection::wait()
+bool PulseConnection::waitFor(const std::function<bool()> &done)
 {
-    pa_threaded_mainloop_wait(m_loop);
+    if (done())
+        return true;
+    const core::Duration deadline = m_clock.monotonic() + answerTimeLimit;
+    setAlarm(deadline);
+    while (!done()) {
+        if (m_clock.monotonic() >= deadline) {
+            giveUp();
+            return false;
+        }
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    return true;
 }
 
 void PulseConnection::signal()
@@ -92,13 +127,88 @@ void PulseConnection::signal()
     pa_threaded_mainloop_signal(m_loop, 0);
 }
 
-void PulseConnection::finish(pa_operation *operation)
+bool PulseConnection::finish(pa_operation *operation)
 {
     if (!operation)
-        return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        wait();
+        return false;
+    const bool answered =
+        waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     pa_operation_unref(operation);
+    return answered;
+}
+
+void PulseConnection::setAlarm(core::Duration deadline)
+{
+    // Deadlines are judged on the clock. Its timers are set and run on the main thread; the one that falls due
+    // wakes the loop thread.
+    core::postToMain([alarm = m_alarm, clock = &m_clock, deadline] {
+        clock->schedule(deadline, [alarm] {
+            const std::lock_guard guard(alarm->mutex);
+            PulseConnection *connection = alarm->connection;
+            if (!connection)
+                return;
+            pa_threaded_mainloop_lock(connection->m_loop);
+            pa_mainloop_api_once(
+                pa_threaded_mainloop_get_api(connection->m_loop),
+                [](pa_mainloop_api *, void *self) { static_cast<PulseConnection *>(self)->onAlarm(); }, connection);
+            pa_threaded_mainloop_unlock(connection->m_loop);
+        });
+    });
+    // The loop's own timer wakes it as well when that much real time has passed, so that a deadline on the real
+    // clock holds even while the main thread waits for this connection's owner.
+    const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - m_clock.monotonic());
+    timeval at{};
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, static_cast<pa_usec_t>(std::max<std::int64_t>(remaining.count(), 0)));
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    api->time_new(
+        api, &at,
+        [](pa_mainloop_api *a, pa_time_event *event, const timeval *, void *self) {
+            a->time_free(event);
+            static_cast<PulseConnection *>(self)->onAlarm();
+        },
+        this);
+}
+
+void PulseConnection::onAlarm()
+{
+    // A waiter looks at its own deadline.
+    signal();
+    checkSignsOfLife();
+}
+
+void PulseConnection::watch(bool on)
+{
+    if (m_watching == on)
+        return;
+    m_watching = on;
+    m_pingOutstanding = false;
+    if (on) {
+        m_nextCheck = m_clock.monotonic() + answerTimeLimit;
+        setAlarm(m_nextCheck);
+    }
+}
+
+void PulseConnection::checkSignsOfLife()
+{
+    if (!m_watching || !m_context || m_clock.monotonic() < m_nextCheck)
+        return;
+    if (m_pingOutstanding) {
+        giveUp();
+        return;
+    }
+    pa_operation *ping = pa_context_get_server_info(
+        m_context,
+        [](pa_context *, const pa_server_info *, void *self) {
+            static_cast<PulseConnection *>(self)->m_pingOutstanding = false;
+        },
+        this);
+    if (!ping)
+        return; // no connection any more: its streams have ended already
+    pa_operation_unref(ping);
+    m_pingOutstanding = true;
+    m_nextCheck = m_clock.monotonic() + answerTimeLimit;
+    setAlarm(m_nextCheck);
 }
 
 std::optional<QByteArray> PulseConnection::serverName(const char *pa_server_info::*field)
@@ -108,6 +218,8 @@ std::optional<QByteArray> PulseConnection::serverName(const char *pa_server_info
         const char *pa_server_info::*field;
         std::optional<QByteArray> value;
     } reply{this, field, {}};
+    // The reply lives on this stack: an operation that runs out of time is cancelled with the connection and
+    // calls back no more.
     finish(pa_context_get_server_info(
         m_context,
         [](pa_context *, const pa_server_info *info, void *data) {
@@ -141,10 +253,10 @@ std::optional<PulseConnection::Source> PulseConnection::source(const QByteArray 
     return reply.value;
 }
 
-std::optional<QByteArray> PulseConnection::defaultSinkMonitor()
+std::optional<PulseConnection::Output> PulseConnection::defaultOutput()
 {
     const auto sink = serverName(&pa_server_info::default_sink_name);
-    if (!sink)
+    if (!sink || !m_context)
         return std::nullopt;
     Reply<QByteArray> monitor{this, {}};
     finish(pa_context_get_sink_info_by_name(
@@ -156,7 +268,9 @@ std::optional<QByteArray> PulseConnection::defaultSinkMonitor()
             r->connection->signal();
         },
         &monitor));
-    return monitor.value;
+    if (!monitor.value)
+        return std::nullopt;
+    return Output{*sink, *monitor.value};
 }
 
 void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handler)
@@ -183,14 +297,26 @@ void PulseConnection::applySubscription()
         this));
 }
 
+bool PulseConnection::isConnected() const
+{
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
 int PulseConnection::errorCode() const
 {
-    return m_context ? pa_context_errno(m_context) : PA_ERR_CONNECTIONREFUSED;
+    if (!m_context)
+        return m_lostCode ? m_lostCode : PA_ERR_CONNECTIONREFUSED;
+    return pa_context_errno(m_context);
 }
 
 QString PulseConnection::errorText() const
 {
     return QString::fromUtf8(pa_strerror(errorCode()));
+}
+
+core::PlatformError PulseConnection::error() const
+{
+    return core::PlatformError(QStringLiteral("PulseAudio"), errorCode(), errorText());
 }
 
 } // namespace platform::audio

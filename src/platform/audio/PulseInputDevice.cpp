@@ -7,12 +7,12 @@
 
 namespace platform::audio {
 
-std::shared_ptr<InputDevice> InputDevice::makeDefault()
+std::shared_ptr<InputDevice> InputDevice::makeDefault(core::Clock &clock)
 {
-    return std::make_shared<PulseInputDevice>();
+    return std::make_shared<PulseInputDevice>(clock);
 }
 
-PulseInputDevice::PulseInputDevice() = default;
+PulseInputDevice::PulseInputDevice(core::Clock &clock) : m_connection("Orvinta microphone", clock) {}
 
 PulseInputDevice::~PulseInputDevice()
 {
@@ -28,11 +28,15 @@ AudioFormat PulseInputDevice::inputFormat()
     PulseConnection::Lock lock(m_connection);
     m_source.reset();
     if (!m_connection.connect())
-        return {};
+        throw m_connection.error();
     const auto name = m_connection.defaultSourceName();
+    if (!m_connection.isConnected())
+        throw m_connection.error();
     if (!name)
         return {};
     const auto source = m_connection.source(*name);
+    if (!m_connection.isConnected())
+        throw m_connection.error();
     if (!source || source->isMonitor)
         return {};
     m_source = source;
@@ -189,6 +193,11 @@ void PulseInputDevice::onDefaultSource(const QByteArray &name)
     if (name == m_defaultSource)
         return;
     m_defaultSource = name;
+    // A recording on another input ends: the observers start it again on the new default, in its format.
+    if (m_stream.isRunning() && m_source && m_source->name != name) {
+        m_stream.stop();
+        m_streamDevice = PA_INVALID_INDEX;
+    }
     notifyObservers();
 }
 

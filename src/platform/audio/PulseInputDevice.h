@@ -14,10 +14,11 @@ namespace platform::audio {
 // source (PA_STREAM_DONT_MOVE): when the source goes away the recording fails instead of moving to another one.
 // A monitor (the sound of an output) is no microphone: when the server falls back to one as its default source,
 // there is no input. Configuration changes are a new default source and a recording whose source changes, as
-// the server's change events report them.
+// the server's change events report them; a recording on another input than the new default ends there, so that
+// the capture starts again on the new default with its format.
 class PulseInputDevice final : public InputDevice {
 public:
-    PulseInputDevice();
+    explicit PulseInputDevice(core::Clock &clock);
     ~PulseInputDevice() override;
 
     AudioFormat inputFormat() override;
@@ -45,7 +46,7 @@ private:
     void onDefaultSource(const QByteArray &name);
     void notifyObservers();
 
-    PulseConnection m_connection{"Orvinta microphone"};
+    PulseConnection m_connection;
     PulseRecordStream m_stream{m_connection};
     std::optional<PulseConnection::Source> m_source; // the input whose format was read last
     std::optional<TapState> m_tap;

@@ -24,10 +24,10 @@ void PulseRecordStream::start(const Options &options, DataHandler onData, EndHan
 {
     stop();
     if (!m_connection.connect())
-        throw core::PlatformError(errorDomain, m_connection.errorCode(), m_connection.errorText());
+        throw m_connection.error();
     m_stream = pa_stream_new(m_connection.context(), options.name.constData(), &options.spec, options.channelMap);
     if (!m_stream)
-        throw core::PlatformError(errorDomain, m_connection.errorCode(), m_connection.errorText());
+        throw m_connection.error();
     m_onData = std::move(onData);
     pa_stream_set_state_callback(m_stream, &PulseRecordStream::onState, this);
     pa_stream_set_read_callback(m_stream, &PulseRecordStream::onRead, this);
@@ -39,21 +39,16 @@ void PulseRecordStream::start(const Options &options, DataHandler onData, EndHan
                                                 : static_cast<std::uint32_t>(-1);
     const char *device = options.device.isEmpty() ? nullptr : options.device.constData();
     if (pa_stream_connect_record(m_stream, device, &attributes, options.flags) == 0) {
-        for (;;) {
-            const auto state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY) {
-                m_onEnd = std::move(onEnd);
-                return;
-            }
-            if (!PA_STREAM_IS_GOOD(state))
-                break;
-            m_connection.wait();
+        m_connection.waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; });
+        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            m_onEnd = std::move(onEnd);
+            m_connection.watch(true);
+            return;
         }
     }
-    const int code = m_connection.errorCode();
-    const QString text = m_connection.errorText();
+    const core::PlatformError error = m_connection.error();
     stop();
-    throw core::PlatformError(errorDomain, code, text);
+    throw error;
 }
 
 void PulseRecordStream::stop()
@@ -68,6 +63,7 @@ void PulseRecordStream::stop()
     m_stream = nullptr;
     m_onData = nullptr;
     m_onEnd = nullptr;
+    m_connection.watch(false);
 }
 
 bool PulseRecordStream::isRunning() const
@@ -94,8 +90,11 @@ void PulseRecordStream::onState(pa_stream *stream, void *self)
         return;
     // The stream stays until its owner stops it; the handler runs once.
     if (auto onEnd = std::exchange(me->m_onEnd, nullptr)) {
-        // The context keeps the reason: "Connection terminated" when the server went away.
-        const int code = state == PA_STREAM_FAILED ? me->m_connection.errorCode() : PA_ERR_CONNECTIONTERMINATED;
+        // The context keeps the reason: "Connection terminated" when the server went away, "Timeout" when it
+        // stopped answering.
+        const int lost = me->m_connection.lostCode();
+        const int code = state == PA_STREAM_FAILED ? me->m_connection.errorCode()
+                                                   : (lost ? lost : PA_ERR_CONNECTIONTERMINATED);
         onEnd(std::make_exception_ptr(
             core::PlatformError(errorDomain, code, QString::fromUtf8(pa_strerror(code)))));
     }

@@ -60,7 +60,7 @@
     <name>AudioCaptureError</name>
     <message>
         <source>Microphone access is off. Allow it in System Settings &gt; Privacy &amp; Security &gt; Microphone.</source>
-        <translation>Microphone access is off. Allow it in your desktop&apos;s privacy settings and check that the microphone is not muted in the sound settings.</translation>
+        <translation>Orvinta can&apos;t reach the microphone: the sound server is not running or not answering. Check that PulseAudio or PipeWire is running, then start again.</translation>
     </message>
     <message>
         <source>Capturing system audio needs permission. Allow Orvinta in System Settings &gt; Privacy &amp; Security &gt; Screen &amp; System Audio Recording, then start again.</source>

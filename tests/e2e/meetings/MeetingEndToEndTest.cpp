@@ -6,6 +6,7 @@
 #include "engine/model/MeetingLine.h"
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
+#include "support/audio/PrivatePulseServer.h"
 #include "support/speech/HeardSentence.h"
 #include "support/testcontrol/RealAppTest.h"
 
@@ -334,3 +335,120 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
 }
 
 } // namespace
+
+namespace {
+
+// Meetings while the sound devices change under them, on a sound server of the test's own: a second output or
+// input plugged in and made the default, a server that hangs (SIGSTOP) and goes on (SIGCONT).
+class MeetingOnChangingSoundTest : public MeetingEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.log().toStdString();
+        MeetingEndToEndTest::SetUp();
+    }
+    void TearDown() override
+    {
+        server.resume();
+        MeetingEndToEndTest::TearDown();
+    }
+
+    int logged(const QString &text) const { return int(logLines().filter(text).size()); }
+    bool bannerSays(const QString &part)
+    {
+        return app->isShown(QStringLiteral("errorBanner")) && text(QStringLiteral("errorMessage")).contains(part);
+    }
+
+    // Every sentence spoken became stored lines of the one meeting, as the transcript showed them.
+    void expectAllLinesStored(const QStringList &shownFinal)
+    {
+        const auto meeting = onlyStoredMeeting();
+        ASSERT_TRUE(meeting);
+        EXPECT_EQ(originals(*meeting), shownFinal);
+        expectUnderstood(heard, originals(*meeting));
+    }
+
+    PrivatePulseServer server;
+};
+
+const QString hangingServer = QStringLiteral("the sound server");
+const QString cannotHear = QStringLiteral("can't hear the meeting right now");
+
+} // namespace
+
+TEST_F(MeetingOnChangingSoundTest, ComputerSoundFollowsANewDefaultOutputAndKeepsTheMeetingsLines)
+{
+    const QString moved = QStringLiteral(" INFO [audio] system audio follows the new default output");
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+
+    ASSERT_TRUE(pulse.addOutput(QStringLiteral("headset")));
+    ASSERT_TRUE(pulse.setDefaultSink(QStringLiteral("headset")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return logged(moved) == 1; }, patience)) << logLines().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("headset"), secondSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const QStringList shownFinal = finalLines();
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_EQ(logged(moved), 1);
+    expectAllLinesStored(shownFinal);
+}
+
+TEST_F(MeetingOnChangingSoundTest, TheMicrophoneFollowsANewDefaultInputAndKeepsTheMeetingsLines)
+{
+    const QString moved = QStringLiteral(" INFO [audio] microphone restarted on the default input");
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.microphone")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(microphone, firstSentence));
+
+    ASSERT_TRUE(pulse.addInput(QStringLiteral("headsetmic"), QStringLiteral("headsetfeed")));
+    ASSERT_TRUE(pulse.setDefaultSource(QStringLiteral("headsetmic")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return logged(moved) == 1; }, patience)) << logLines().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("headsetfeed"), secondSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const QStringList shownFinal = finalLines();
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_EQ(logged(moved), 1);
+    expectAllLinesStored(shownFinal);
+}
+
+TEST_F(MeetingOnChangingSoundTest, AStartOnAHangingSoundServerEndsWithItsMessageAndStartWorksAgain)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    server.pause();
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return bannerSays(hangingServer); }, patience))
+        << text(QStringLiteral("errorMessage")).toStdString() << "\n" << logLines().join('\n').toStdString();
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << text(QStringLiteral("primaryButton")).toStdString();
+
+    server.resume();
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(MeetingOnChangingSoundTest, ASoundServerThatHangsMidMeetingIsLostUntilItAnswersAgain)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+
+    server.pause();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return bannerSays(cannotHear); }, patience))
+        << text(QStringLiteral("errorMessage")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("primaryButton")), "Stop");
+    server.resume();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("errorBanner")); }, patience));
+
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, secondSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const QStringList shownFinal = finalLines();
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_EQ(logged(QStringLiteral(" WARN [audio] system audio capture lost: ")), 1);
+    expectAllLinesStored(shownFinal);
+}

@@ -1,12 +1,17 @@
 // The captures against a real sound server: the one scripts/services starts (run through scripts/test).
 #include "engine/audio/AudioCaptureError.h"
+#include "engine/audio/CaptureRecovery.h"
 #include "engine/audio/MicrophoneCapture.h"
 #include "engine/audio/SystemAudioCapture.h"
+#include "platform/audio/PulseConnection.h"
 
 #include "engine/log/AppLog.h"
 #include "support/EventLoop.h"
 #include "support/audio/CaptureProbe.h"
+#include "support/audio/PrivatePulseServer.h"
 #include "support/audio/PulseAudioControl.h"
+#include "support/ManualClock.h"
+#include "support/TaskProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +112,8 @@ TEST_F(CaptureOnPulseAudioTest, ARemovedMicrophoneEndsDeliveryAndItsReturnRestar
     stop(capture, probe);
 }
 
-TEST_F(CaptureOnPulseAudioTest, WithoutASoundServerNeitherCaptureHasInput)
+// The texts of these cases name the sound server (see the Linux string table).
+TEST_F(CaptureOnPulseAudioTest, WithoutASoundServerEachCaptureFailsWithTheTextThatNamesIt)
 {
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/orvinta-test/native");
@@ -121,7 +127,8 @@ TEST_F(CaptureOnPulseAudioTest, WithoutASoundServerNeitherCaptureHasInput)
             await(capture->start(CaptureProbe().callback()));
             ADD_FAILURE() << "started without a server";
         } catch (const AudioCaptureError &e) {
-            EXPECT_EQ(e.code(), AudioCaptureError::Code::noInput);
+            EXPECT_EQ(e.code(), microphone ? AudioCaptureError::Code::microphoneDenied
+                                           : AudioCaptureError::Code::screenRecordingDenied);
         }
         await(capture->stop(), stopLimit);
     }
@@ -144,5 +151,56 @@ TEST_F(CaptureOnPulseAudioTest, NoBufferArrivesOnceStopHasReturned)
         stop(system, fromSystem);
         EXPECT_EQ(fromMicrophone.callsAfterStop(), 0);
         EXPECT_EQ(fromSystem.callsAfterStop(), 0);
+    }
+}
+
+// A sound server that hangs (SIGSTOP), on a server of the test's own: the waits for it end on the capture's clock.
+TEST_F(CaptureOnPulseAudioTest, AHangingSoundServerEndsAStartAtTheTimeLimitAndARecordingAsLost)
+{
+    testing_support::PrivatePulseServer server;
+    ASSERT_TRUE(server.start()) << server.log().toStdString();
+    testing_support::ManualClock clock;
+    constexpr auto limit = platform::audio::PulseConnection::answerTimeLimit;
+    {
+        server.pause();
+        SystemAudioCapture capture(clock);
+        CaptureProbe probe;
+        testing_support::TaskProbe<void> started(capture.start(probe.callback()));
+        // The wait's alarm is set: up to it, the start waits.
+        ASSERT_TRUE(runUntil([&] { return clock.pendingTimers() > 0; }));
+        clock.advance(limit - std::chrono::milliseconds(1));
+        testing_support::drainEvents();
+        EXPECT_FALSE(started.isDone());
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(runUntil([&] { return started.isDone(); }));
+        const auto error = started.errorAs<AudioCaptureError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), AudioCaptureError::Code::screenRecordingDenied);
+        await(capture.stop(), stopLimit);
+        server.resume();
+    }
+    {
+        SystemAudioCapture capture(clock);
+        CaptureProbe probe;
+        capture.setRecordingHandler(probe.recordingHandler());
+        await(capture.start(probe.callback()));
+        ASSERT_TRUE(runUntil([&] { return probe.buffers() > 0; }));
+        server.pause();
+        // A sign of life is asked for every limit; one left unanswered for as long ends the recording.
+        ASSERT_TRUE(runUntil([&] {
+            clock.advance(limit);
+            return !probe.recordingNews().empty();
+        }));
+        EXPECT_EQ(probe.recordingNews(), std::vector<bool>{false});
+        EXPECT_EQ(AppLog::shared().memoryLines().filter(QStringLiteral("system audio capture lost: ")).size(), 1);
+        server.resume();
+        ASSERT_TRUE(runUntil([&] {
+            clock.advance(CaptureRecovery::retryInterval);
+            return probe.recordingNews().size() == 2;
+        }));
+        EXPECT_EQ(probe.recordingNews(), (std::vector<bool>{false, true}));
+        const int before = probe.buffers();
+        ASSERT_TRUE(runUntil([&] { return probe.buffers() > before; }));
+        await(capture.stop(), stopLimit);
     }
 }

@@ -129,6 +129,14 @@ TEST_F(MicrophoneCaptureTest, AnInputWithoutRateOrChannelsIsNoInput)
     EXPECT_FALSE(newCalls().contains("start"));
 }
 
+TEST_F(MicrophoneCaptureTest, ASoundServerThatCannotBeReachedFailsTheStartWithTheTextThatNamesIt)
+{
+    device->setServerError(std::make_exception_ptr(core::PlatformError("PulseAudio", 26, "Timeout")));
+    EXPECT_EQ(codeOf([&] { startCapture(); }), AudioCaptureError::Code::microphoneDenied);
+    EXPECT_FALSE(newCalls().contains("start"));
+    EXPECT_EQ(device->observerCount(), 0);
+}
+
 TEST_F(MicrophoneCaptureTest, AnEngineThatCannotStartFailsWithItsOwnError)
 {
     device->setStartError(std::make_exception_ptr(core::PlatformError("PulseAudio", 5, "Entity exists")));
@@ -153,6 +161,7 @@ TEST_F(MicrophoneCaptureTest, AChangeThatStoppedTheEngineReinstallsTheTapWithThe
     ASSERT_TRUE(runUntil([&] { return device->isRunning(); }));
     EXPECT_EQ(device->deliver(2), 2);
     EXPECT_EQ(probe.formats(), std::vector<AudioFormat>{AudioFormat::float32(16000, 1)});
+    EXPECT_EQ(log.lines("audio"), QStringList{"INFO microphone restarted on the default input"});
 
     stopCapture();
     // After stop, a change does nothing: no observer is left, and no restart was left behind.

@@ -143,6 +143,51 @@ TEST_F(SystemAudioCaptureTest, NoOutputIsNoInputAndAStreamThatCannotStartIsDenie
     EXPECT_EQ(source->stopCount(), 0);
 }
 
+TEST_F(SystemAudioCaptureTest, ASoundServerThatCannotBeReachedFailsTheStartWithTheTextThatNamesIt)
+{
+    for (const int code : {6 /* connection refused */, 26 /* timeout: it does not answer */}) {
+        SCOPED_TRACE(code);
+        source->setServerError(std::make_exception_ptr(core::PlatformError("PulseAudio", code, "no server")));
+        EXPECT_EQ(startFailure(), AudioCaptureError::Code::screenRecordingDenied);
+        EXPECT_EQ(source->startCount(), 0);
+        stopCapture();
+    }
+    EXPECT_NE(AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription(),
+              AudioCaptureError(AudioCaptureError::Code::noInput).localizedDescription());
+}
+
+TEST_F(SystemAudioCaptureTest, ANewDefaultOutputIsRecordedFromThenOnWithOneLogLine)
+{
+    capture->setRecordingHandler(probe.recordingHandler());
+    startCapture();
+    const auto tone = FakeSystemAudioSource::toneBlock(sixteenKilohertzMono, 160);
+    ASSERT_TRUE(source->changeOutput());
+    ASSERT_TRUE(runUntil([&] { return source->startCount() == 2; }));
+    EXPECT_EQ(source->stopCount(), 1);
+    EXPECT_TRUE(source->isRecording());
+    EXPECT_EQ(source->requestedFormat(), sixteenKilohertzMono);
+    EXPECT_EQ(source->post({tone}), 1);
+    ASSERT_TRUE(runUntil([&] { return probe.buffers() == 1; }));
+    EXPECT_EQ(log.lines("audio"), QStringList{"INFO system audio follows the new default output"});
+    EXPECT_TRUE(probe.recordingNews().empty()) << "a move is no loss";
+
+    // A new default that cannot be recorded is a lost recording, which the tries bring back.
+    source->setStartError(std::make_exception_ptr(core::PlatformError("PulseAudio", 5, "No such entity")));
+    ASSERT_TRUE(source->changeOutput());
+    ASSERT_TRUE(runUntil([&] { return probe.recordingNews() == std::vector<bool>{false} && clock.pendingTimers() > 0; }));
+    source->setStartError(nullptr);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(runUntil([&] { return probe.recordingNews() == (std::vector<bool>{false, true}); }));
+    EXPECT_TRUE(source->isRecording());
+
+    // After stop, a change does nothing.
+    stopCapture();
+    const int starts = source->startCount();
+    EXPECT_FALSE(source->changeOutput());
+    testing_support::drainEvents();
+    EXPECT_EQ(source->startCount(), starts);
+}
+
 TEST_F(SystemAudioCaptureTest, BlocksAlreadyQueuedAtStopAreDeliveredBeforeStopReturnsNeverAfter)
 {
     // The first block holds the queue until the stop is under way, so that many blocks wait behind it.

@@ -21,7 +21,15 @@ AudioFormat FakeInputDevice::inputFormat()
 {
     std::lock_guard lock(m_mutex);
     m_calls << QStringLiteral("inputFormat");
+    if (m_serverError)
+        std::rethrow_exception(m_serverError);
     return m_format;
+}
+
+void FakeInputDevice::setServerError(std::exception_ptr error)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverError = std::move(error);
 }
 
 void FakeInputDevice::installTap(int bufferFrames, const AudioFormat &format, Tap tap)

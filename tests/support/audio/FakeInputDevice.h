@@ -35,6 +35,8 @@ public:
 
     // Scripting.
     void setFormat(const platform::audio::AudioFormat &format);
+    // inputFormat throws `error` until it is cleared (nullptr): no sound server.
+    void setServerError(std::exception_ptr error);
     // Every start throws `error` until it is cleared (nullptr).
     void setStartError(std::exception_ptr error);
     // On the fake's thread, and waits for it: the device's configuration changes to `format` (when given); when
@@ -60,6 +62,7 @@ private:
     mutable std::mutex m_mutex; // the scripted state and the call record
     platform::audio::AudioFormat m_format = platform::audio::AudioFormat::float32(48000, 2);
     std::exception_ptr m_startError;
+    std::exception_ptr m_serverError;
     bool m_running = false;
     QStringList m_calls;
     long m_framesDelivered = 0;

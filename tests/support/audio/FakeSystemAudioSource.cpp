@@ -20,11 +20,31 @@ FakeSystemAudioSource::~FakeSystemAudioSource()
 bool FakeSystemAudioSource::hasOutput()
 {
     std::lock_guard lock(m_mutex);
+    if (m_serverError)
+        std::rethrow_exception(m_serverError);
     return m_hasOutput;
 }
 
+void FakeSystemAudioSource::setServerError(std::exception_ptr error)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverError = std::move(error);
+}
+
+bool FakeSystemAudioSource::changeOutput()
+{
+    bool recording = false;
+    m_thread.sync([&] {
+        std::lock_guard lock(m_mutex);
+        recording = m_recording;
+        if (recording)
+            m_queue->post(m_onOutputChange);
+    });
+    return recording;
+}
+
 void FakeSystemAudioSource::startCapture(const AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
-                                         EndHandler onEnd)
+                                         EndHandler onEnd, ChangeHandler onOutputChange)
 {
     std::lock_guard lock(m_mutex);
     ++m_starts;
@@ -34,6 +54,7 @@ void FakeSystemAudioSource::startCapture(const AudioFormat &format, core::Serial
     m_queue = &queue;
     m_handler = std::move(handler);
     m_onEnd = std::move(onEnd);
+    m_onOutputChange = std::move(onOutputChange);
     m_recording = true;
 }
 
@@ -45,6 +66,7 @@ void FakeSystemAudioSource::stopCapture()
     m_queue = nullptr;
     m_handler = nullptr;
     m_onEnd = nullptr;
+    m_onOutputChange = nullptr;
 }
 
 bool FakeSystemAudioSource::endRecording(std::exception_ptr reason)

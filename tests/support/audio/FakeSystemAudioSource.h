@@ -21,10 +21,15 @@ public:
 
     bool hasOutput() override;
     void startCapture(const platform::audio::AudioFormat &format, core::SerialQueue &queue, BlockHandler handler,
-                      EndHandler onEnd) override;
+                      EndHandler onEnd, ChangeHandler onOutputChange) override;
     void stopCapture() override;
 
     void setHasOutput(bool hasOutput);
+    // hasOutput throws `error` while it is set (no sound server).
+    void setServerError(std::exception_ptr error);
+    // On the fake's thread, and waits for it: another output becomes the default, which is posted to the
+    // capture's queue. Returns whether it was recording.
+    bool changeOutput();
     // startCapture throws `error` while it is set.
     void setStartError(std::exception_ptr error);
     // On the fake's thread, and waits for it: posts `blocks` to the capture's queue while recording. Returns how
@@ -57,6 +62,8 @@ private:
     core::SerialQueue *m_queue = nullptr;
     BlockHandler m_handler;
     EndHandler m_onEnd;
+    ChangeHandler m_onOutputChange;
+    std::exception_ptr m_serverError;
     int m_starts = 0;
     int m_stops = 0;
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+
 namespace testing_support {
 
 PrivatePulseServer::PrivatePulseServer()
@@ -83,6 +85,18 @@ bool PrivatePulseServer::start()
     // Bounded: a wait for another process to come up, not for time to pass.
     runUntil([&] { return !isRunning() || pactl({QStringLiteral("info")}); }, std::chrono::seconds(10));
     return isRunning() && pactl({QStringLiteral("info")});
+}
+
+void PrivatePulseServer::pause()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void PrivatePulseServer::resume()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 void PrivatePulseServer::kill()

@@ -24,6 +24,9 @@ public:
     bool start();
     // Kills the server outright (SIGKILL, as a crash would) and waits for its end.
     void kill();
+    // Stops the server where it stands (SIGSTOP: a server that hangs) and lets it go on (SIGCONT).
+    void pause();
+    void resume();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString log() const;
 

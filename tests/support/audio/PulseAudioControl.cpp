@@ -114,6 +114,43 @@ bool PulseAudioControl::unloadMicrophone()
     return false;
 }
 
+bool PulseAudioControl::addOutput(const QString &sink)
+{
+    bool ok = false;
+    run({QStringLiteral("pactl"), QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+         QStringLiteral("sink_name=") + sink},
+        &ok);
+    return ok;
+}
+
+bool PulseAudioControl::addInput(const QString &source, const QString &feed)
+{
+    bool ok = false;
+    run({QStringLiteral("pactl"), QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+         QStringLiteral("sink_name=") + feed},
+        &ok);
+    if (!ok)
+        return false;
+    run({QStringLiteral("pactl"), QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+         QStringLiteral("master=") + feed + QStringLiteral(".monitor"), QStringLiteral("source_name=") + source},
+        &ok);
+    return ok;
+}
+
+bool PulseAudioControl::setDefaultSink(const QString &sink)
+{
+    bool ok = false;
+    run({QStringLiteral("pactl"), QStringLiteral("set-default-sink"), sink}, &ok);
+    return ok;
+}
+
+bool PulseAudioControl::setDefaultSource(const QString &source)
+{
+    bool ok = false;
+    run({QStringLiteral("pactl"), QStringLiteral("set-default-source"), source}, &ok);
+    return ok;
+}
+
 bool PulseAudioControl::loadMicrophone()
 {
     QStringList arguments{QStringLiteral("pactl"), QStringLiteral("load-module"), microphoneModule};

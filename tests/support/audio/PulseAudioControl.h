@@ -34,6 +34,14 @@ public:
     // Every playback started here has ended.
     bool playbacksFinished() const;
 
+    // A second pair of devices, as a headset plugged in brings them: the null sink `sink`, and the source
+    // `source` that hears what is played into the null sink `sink`+"feed". False when the server refuses them.
+    bool addOutput(const QString &sink);
+    bool addInput(const QString &source, const QString &feed);
+    // The server's defaults, as the desktop's sound settings change them.
+    bool setDefaultSink(const QString &sink);
+    bool setDefaultSource(const QString &source);
+
     // Unloads and reloads the module that makes the microphone source "virtmic".
     bool unloadMicrophone();
     bool loadMicrophone();

@@ -40,10 +40,10 @@ QString orvintaText(const char *key)
 const Rewrite rewrites[] = {
     {"the Help menu's command", [] { return orvintaText("Show Log File in Finder"); },
      "Show Log File in File Manager"},
-    {"a microphone that is refused",
+    {"a microphone the sound server does not give",
      [] { return AudioCaptureError(AudioCaptureError::Code::microphoneDenied).localizedDescription(); },
-     "Microphone access is off. Allow it in your desktop's privacy settings and check that the microphone is not "
-     "muted in the sound settings."},
+     "Orvinta can't reach the microphone: the sound server is not running or not answering. Check that PulseAudio "
+     "or PipeWire is running, then start again."},
     {"a computer sound that cannot be recorded",
      [] { return AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription(); },
      "Capturing computer audio needs the sound server. Check that PulseAudio or PipeWire is running and that the "
