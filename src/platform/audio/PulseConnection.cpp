@@ -273,6 +273,24 @@ std::optional<PulseConnection::Output> PulseConnection::defaultOutput()
     return Output{*sink, *monitor.value};
 }
 
+void PulseConnection::askDefaults(DefaultsHandler handler)
+{
+    m_defaultsHandler = std::move(handler);
+    if (!m_context)
+        return;
+    pa_operation *operation = pa_context_get_server_info(
+        m_context,
+        [](pa_context *, const pa_server_info *info, void *self) {
+            auto *connection = static_cast<PulseConnection *>(self);
+            if (info && connection->m_defaultsHandler)
+                connection->m_defaultsHandler(Defaults{QByteArray(info->default_sink_name),
+                                                       QByteArray(info->default_source_name)});
+        },
+        this);
+    if (operation)
+        pa_operation_unref(operation);
+}
+
 void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handler)
 {
     m_mask = mask;

@@ -37,6 +37,11 @@ public:
         QByteArray monitor;
     };
     using EventHandler = std::function<void(pa_subscription_event_type_t type, std::uint32_t index)>;
+    struct Defaults {
+        QByteArray sink;
+        QByteArray source;
+    };
+    using DefaultsHandler = std::function<void(const Defaults &defaults)>;
 
     PulseConnection(QByteArray clientName, core::Clock &clock);
     ~PulseConnection();
@@ -81,6 +86,10 @@ public:
     // thread.
     void subscribe(pa_subscription_mask_t mask, EventHandler handler);
 
+    // Asks for the server's default output and input without waiting: `handler` gets them on the loop thread,
+    // unless the connection is dropped first. Also from the loop thread; replaces the handler given before.
+    void askDefaults(DefaultsHandler handler);
+
     // Asks for signs of life while on (see above). Also from the loop thread.
     void watch(bool on);
 
@@ -114,6 +123,7 @@ private:
     pa_context *m_context = nullptr;
     pa_subscription_mask_t m_mask = PA_SUBSCRIPTION_MASK_NULL;
     EventHandler m_eventHandler;
+    DefaultsHandler m_defaultsHandler;
     bool m_closed = false;
     // The reason of the last drop for lack of an answer; 0 once connected again.
     int m_lostCode = 0;

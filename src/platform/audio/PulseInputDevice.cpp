@@ -169,16 +169,7 @@ void PulseInputDevice::onEvent(pa_subscription_event_type_t type, std::uint32_t 
         return;
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
         // The default source may have changed: ask which it is now (answered on this thread later).
-        pa_operation *operation = pa_context_get_server_info(
-            m_connection.context(),
-            [](pa_context *, const pa_server_info *info, void *self) {
-                if (info)
-                    static_cast<PulseInputDevice *>(self)->onDefaultSource(
-                        info->default_source_name ? QByteArray(info->default_source_name) : QByteArray());
-            },
-            this);
-        if (operation)
-            pa_operation_unref(operation);
+        m_connection.askDefaults([this](const PulseConnection::Defaults &defaults) { onDefaultSource(defaults.source); });
     } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT && index == m_stream.index()) {
         const std::uint32_t device = m_stream.deviceIndex();
         if (device != m_streamDevice) {

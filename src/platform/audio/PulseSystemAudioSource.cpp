@@ -90,16 +90,7 @@ void PulseSystemAudioSource::onEvent(pa_subscription_event_type_t type)
         (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || !m_onOutputChange)
         return;
     // The default output may have changed: ask which it is now (answered on this thread later).
-    pa_operation *operation = pa_context_get_server_info(
-        m_connection.context(),
-        [](pa_context *, const pa_server_info *info, void *self) {
-            if (info)
-                static_cast<PulseSystemAudioSource *>(self)->onDefaultSink(
-                    info->default_sink_name ? QByteArray(info->default_sink_name) : QByteArray());
-        },
-        this);
-    if (operation)
-        pa_operation_unref(operation);
+    m_connection.askDefaults([this](const PulseConnection::Defaults &defaults) { onDefaultSink(defaults.sink); });
 }
 
 void PulseSystemAudioSource::onDefaultSink(const QByteArray &name)

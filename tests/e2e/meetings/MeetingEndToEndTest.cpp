@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 using namespace testing_support;
@@ -376,18 +377,35 @@ const QString cannotHear = QStringLiteral("can't hear the meeting right now");
 
 } // namespace
 
-TEST_F(MeetingOnChangingSoundTest, ComputerSoundFollowsANewDefaultOutputAndKeepsTheMeetingsLines)
-{
-    const QString moved = QStringLiteral(" INFO [audio] system audio follows the new default output");
-    launch();
-    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
-    ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+// A new default device mid-meeting, as a headset plugged in makes it: the capture moves to it with one log line
+// and the meeting keeps every line, those heard before the move and after it.
+struct NewDefaultCase {
+    const char *entry;                              // the audio-source menu's entry
+    QString before;                                 // where the speech is played before the change
+    std::function<bool(PulseAudioControl &)> plugIn; // adds the new device and makes it the default
+    QString after;                                  // where the speech is played after it
+    const char *moved;                              // the log line of the move
+};
 
-    ASSERT_TRUE(pulse.addOutput(QStringLiteral("headset")));
-    ASSERT_TRUE(pulse.setDefaultSink(QStringLiteral("headset")));
+void PrintTo(const NewDefaultCase &change, std::ostream *out)
+{
+    *out << change.entry << " moved to " << change.after.toStdString();
+}
+
+class MeetingOnANewDefaultDeviceTest : public MeetingOnChangingSoundTest,
+                                       public ::testing::WithParamInterface<NewDefaultCase> {};
+
+TEST_P(MeetingOnANewDefaultDeviceTest, TheCaptureFollowsItAndTheMeetingKeepsItsLines)
+{
+    const QString moved = QString::fromLatin1(GetParam().moved);
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(GetParam().entry)));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().before, firstSentence));
+
+    ASSERT_TRUE(GetParam().plugIn(pulse));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return logged(moved) == 1; }, patience)) << logLines().join('\n').toStdString();
-    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("headset"), secondSentence));
+    ASSERT_NO_FATAL_FAILURE(speak(GetParam().after, secondSentence));
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
     const QStringList shownFinal = finalLines();
     EXPECT_EQ(app->quit(), 0);
@@ -395,24 +413,22 @@ TEST_F(MeetingOnChangingSoundTest, ComputerSoundFollowsANewDefaultOutputAndKeeps
     expectAllLinesStored(shownFinal);
 }
 
-TEST_F(MeetingOnChangingSoundTest, TheMicrophoneFollowsANewDefaultInputAndKeepsTheMeetingsLines)
-{
-    const QString moved = QStringLiteral(" INFO [audio] microphone restarted on the default input");
-    launch();
-    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.microphone")));
-    ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(microphone, firstSentence));
-
-    ASSERT_TRUE(pulse.addInput(QStringLiteral("headsetmic"), QStringLiteral("headsetfeed")));
-    ASSERT_TRUE(pulse.setDefaultSource(QStringLiteral("headsetmic")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return logged(moved) == 1; }, patience)) << logLines().join('\n').toStdString();
-    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("headsetfeed"), secondSentence));
-    ASSERT_NO_FATAL_FAILURE(stopMeeting());
-    const QStringList shownFinal = finalLines();
-    EXPECT_EQ(app->quit(), 0);
-    EXPECT_EQ(logged(moved), 1);
-    expectAllLinesStored(shownFinal);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Devices, MeetingOnANewDefaultDeviceTest,
+    ::testing::Values(
+        NewDefaultCase{"audioSource.system", computerSound,
+                       [](PulseAudioControl &pulse) {
+                           return pulse.addOutput(QStringLiteral("headset")) &&
+                                  pulse.setDefaultSink(QStringLiteral("headset"));
+                       },
+                       QStringLiteral("headset"), " INFO [audio] system audio follows the new default output"},
+        NewDefaultCase{"audioSource.microphone", microphone,
+                       [](PulseAudioControl &pulse) {
+                           return pulse.addInput(QStringLiteral("headsetmic"), QStringLiteral("headsetfeed")) &&
+                                  pulse.setDefaultSource(QStringLiteral("headsetmic"));
+                       },
+                       QStringLiteral("headsetfeed"), " INFO [audio] microphone restarted on the default input"}),
+    [](const auto &info) { return QString::fromLatin1(info.param.entry).section('.', 1).toStdString(); });
 
 TEST_F(MeetingOnChangingSoundTest, AStartOnAHangingSoundServerEndsWithItsMessageAndStartWorksAgain)
 {
