@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <deque>
@@ -66,10 +67,20 @@ void collect(QQuickWindow *window, const QString &name, QList<QObject *> &found)
     }
 }
 
+QJsonObject rectToJson(const QRectF &rect)
+{
+    return {{QStringLiteral("x"), rect.x()},
+            {QStringLiteral("y"), rect.y()},
+            {QStringLiteral("width"), rect.width()},
+            {QStringLiteral("height"), rect.height()}};
+}
+
 QJsonValue toJson(const QVariant &value)
 {
     if (auto *object = value.value<QObject *>())
         return object->objectName();
+    if (value.metaType() == QMetaType::fromType<QRectF>() || value.metaType() == QMetaType::fromType<QRect>())
+        return rectToJson(value.toRectF());
     if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
         return value.toInt();
     return QJsonValue::fromVariant(value);
@@ -184,6 +195,14 @@ QJsonObject TestControl::handle(const QJsonObject &request)
         return type(request.value(QStringLiteral("text")).toString());
     if (command == QLatin1String("frames"))
         return m_frames.counts();
+    if (command == QLatin1String("grab")) {
+        // The whole screen as the X server shows it, saved as a picture.
+        const QString path = request.value(QStringLiteral("path")).toString();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (path.isEmpty() || !screen || !screen->grabWindow(0).save(path))
+            return failure(QStringLiteral("the screen could not be saved to ") + path);
+        return {{QStringLiteral("ok"), true}};
+    }
 
     const QString name = request.value(QStringLiteral("object")).toString();
     QObject *object = findObject(name);
@@ -207,6 +226,12 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             reply.insert(QStringLiteral("y"), topLeft.y());
             reply.insert(QStringLiteral("width"), item->width());
             reply.insert(QStringLiteral("height"), item->height());
+        } else if (auto *window = qobject_cast<QWindow *>(object)) {
+            // Where the window's content stands on the screen, and its X window for the window system's tools.
+            const QJsonObject place = rectToJson(QRectF(window->mapToGlobal(QPoint(0, 0)), window->size()));
+            for (auto it = place.constBegin(); it != place.constEnd(); ++it)
+                reply.insert(it.key(), it.value());
+            reply.insert(QStringLiteral("windowId"), QString::number(window->winId()));
         }
         return reply;
     }

@@ -42,10 +42,21 @@ void FrameAutosave::restore()
     if (!saved || !onSomeScreen(QRect(saved->topLeft(), m_window->size())))
         return;
     m_window->setPosition(saved->topLeft());
+    m_usersPlace = true;
+}
+
+void FrameAutosave::place(const QPoint &position)
+{
+    m_placed = position;
+    m_usersPlace = false;
+    m_window->setPosition(position);
 }
 
 void FrameAutosave::windowMoved()
 {
+    if (m_placed && m_window->position() == *m_placed)
+        return; // the program's own move, told now or when the window system confirms it
+    m_usersPlace = true;
     if (m_pendingSave)
         return;
     m_pendingSave = m_clock.schedule(m_clock.monotonic() + saveDelay, [this] {
@@ -65,7 +76,7 @@ void FrameAutosave::flush()
 
 void FrameAutosave::save()
 {
-    if (m_window)
+    if (m_window && m_usersPlace)
         m_settings.setValue(m_key, encode(m_window->geometry()));
 }
 

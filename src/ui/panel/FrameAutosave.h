@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -19,7 +20,8 @@ class Settings;
 // Keeps a window's frame in the settings under a name as the user leaves it, and puts the window back there when
 // the autosave is attached on a later run. Only the place is restored; the size stays the window's own.
 // A move is saved once the window has stood still for a moment (a drag moves it many times a second), and at
-// the latest when the autosave goes away.
+// the latest when the autosave goes away. A place the program itself gives the window (`place`) is not the user's
+// and is not saved.
 class FrameAutosave : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,12 @@ public:
 
     // Saves a move that is still waiting.
     void flush();
+
+    // Moves the window to a place of the program's choosing, which is not saved.
+    void place(const QPoint &position);
+    // Whether the window stands where the user left it: at the place restored from the settings, or moved there
+    // since by anyone but `place`.
+    bool holdsUsersPlace() const { return m_usersPlace; }
 
     static QJsonValue encode(const QRect &frame);
     // The frame stored in `value`; nothing when it is missing or not a frame.
@@ -48,4 +56,6 @@ private:
     core::Settings &m_settings;
     core::Clock &m_clock;
     std::optional<core::Clock::TimerId> m_pendingSave;
+    std::optional<QPoint> m_placed;
+    bool m_usersPlace = false;
 };

@@ -1,44 +1,22 @@
 #include "ui/panel/WorkspacePinning.h"
 
-#include <QGuiApplication>
+#include "ui/panel/X11Display.h"
+
 #include <QWindow>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    auto *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
-{
-    auto *reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    const xcb_window_t root = reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    return root;
-}
-
 } // namespace
 
 void showOnAllWorkspaces(QWindow &window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = X11Display::connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = X11Display::atom(connection, "_NET_WM_DESKTOP");
     if (desktop == XCB_ATOM_NONE)
         return;
 
@@ -54,7 +32,7 @@ void showOnAllWorkspaces(QWindow &window)
         event.type = desktop;
         event.data.data32[0] = allDesktops;
         event.data.data32[1] = 1; // the request comes from an application
-        if (const auto root = rootOf(connection, id); root != XCB_WINDOW_NONE)
+        if (const auto root = X11Display::rootOf(connection, id); root != XCB_WINDOW_NONE)
             xcb_send_event(connection, 0, root,
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char *>(&event));

@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "ui/support/DarkPalette.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -11,20 +13,6 @@
 namespace gallery {
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
 
 // An image counts as drawn when it holds more than one colour.
 bool drawsSomething(const QImage &image)
@@ -53,7 +41,7 @@ void Gallery::render(const QString &name, const QUrl &source, const QVariantMap 
     if (!bothPalettes)
         return;
     const QPalette light = QGuiApplication::palette();
-    QGuiApplication::setPalette(darkPalette());
+    QGuiApplication::setPalette(testing_support::darkPalette());
     renderOnce(name + QStringLiteral("-dark"), source, properties, prepare);
     QGuiApplication::setPalette(light);
 }

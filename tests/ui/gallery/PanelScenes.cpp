@@ -21,7 +21,7 @@ SubtitleRow row(const QString &original, const QString &translation = {}, bool i
 // Too long for two lines at full size, short enough for two lines at a smaller one.
 const QString longTranslation = QStringLiteral(
     "So the plan is to ship the first version to our pilot customers at the end of next month, then listen.");
-// Too long for two lines even at the smallest size: cut at the end of the second line.
+// Too long for two lines even at the smallest size: its end is shown after "…".
 const QString veryLongTranslation = longTranslation + QStringLiteral(
     " If anything blocks the pilot we move the date, but only after we have talked to every customer on the "
     "list and agreed with them on what comes next.");
@@ -49,6 +49,23 @@ void addPanelScenes(Gallery &gallery)
         {"panel-very-long-line-cut",
          {row(QStringLiteral("来月末に最初の版をパイロット顧客に出します。"), veryLongTranslation)}},
     };
+    // A minute of speech still being spoken as one line, before and after its translation arrives.
+    QString monologue;
+    for (int i = 1; i <= 12; ++i)
+        monologue += QStringLiteral("Then in week %1 we look at the numbers again and decide what to change. ").arg(i);
+    monologue += QStringLiteral("And these are the words being said right now");
+    const Scene spoken[] = {
+        {"panel-long-line-being-spoken", {row(QStringLiteral("Good morning, everyone.")), row(monologue, {}, false)}},
+        {"panel-long-line-being-spoken-translated",
+         {row(QStringLiteral("Good morning, everyone."), QStringLiteral("Good morning, everyone.")),
+          row(monologue, monologue, false)}},
+    };
+    for (const auto &scene : spoken) {
+        SubtitleOverlayModel overlay;
+        overlay.setLines(scene.lines);
+        gallery.render(QString::fromLatin1(scene.name), QUrl(QStringLiteral("qrc:/gallery/PanelOnDesktop.qml")),
+                       {{QStringLiteral("overlay"), QVariant::fromValue(&overlay)}}, true);
+    }
     for (const auto &scene : scenes) {
         SubtitleOverlayModel overlay;
         overlay.setLines(scene.lines);

@@ -114,6 +114,18 @@ void addTranslateScenes(Gallery &gallery)
         });
         render(gallery, QStringLiteral("translate-running"), stores, true);
 
+        // A minute of English speech still being spoken as one line: the row shows its newest words.
+        QString monologue;
+        for (int i = 1; i <= 12; ++i)
+            monologue += QStringLiteral("Then in week %1 we look at the numbers again and decide what to change. ")
+                             .arg(i);
+        monologue += QStringLiteral("And these are the words being said right now");
+        stores.setLines({
+            line(QStringLiteral("Good morning, everyone."), QStringLiteral("Good morning, everyone.")),
+            line(monologue, monologue, false, false),
+        });
+        render(gallery, QStringLiteral("translate-running-long-line"), stores, true);
+
         stores.setPhase(Phase::idle);
         stores.setStartedAt(std::nullopt);
         stores.setLevel(0);

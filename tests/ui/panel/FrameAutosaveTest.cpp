@@ -57,6 +57,29 @@ TEST_F(FrameAutosaveTest, aSavedPlaceOnAScreenIsRestored)
     FrameAutosave autosave(window, key, settings, clock);
     EXPECT_EQ(window.position(), QPoint(40, 30));
     EXPECT_EQ(window.size(), QSize(760, 180));
+    EXPECT_TRUE(autosave.holdsUsersPlace());
+}
+
+TEST_F(FrameAutosaveTest, aPlaceTheProgramGivesIsNotTheUsersAndNotSaved)
+{
+    FrameAutosave autosave(window, key, settings, clock);
+    EXPECT_FALSE(autosave.holdsUsersPlace());
+    autosave.place(QPoint(100, 200));
+    EXPECT_EQ(window.position(), QPoint(100, 200));
+    clock.advance(FrameAutosave::saveDelay);
+    autosave.flush();
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_FALSE(autosave.holdsUsersPlace());
+
+    window.setPosition(300, 20); // the user drags it
+    EXPECT_TRUE(autosave.holdsUsersPlace());
+    clock.advance(FrameAutosave::saveDelay);
+    EXPECT_EQ(stored(), QRect(300, 20, 760, 180));
+
+    autosave.place(QPoint(100, 200)); // the program takes it back: the user's place stays saved
+    clock.advance(FrameAutosave::saveDelay);
+    EXPECT_FALSE(autosave.holdsUsersPlace());
+    EXPECT_EQ(stored(), QRect(300, 20, 760, 180));
 }
 
 TEST_F(FrameAutosaveTest, aPlaceOffEveryScreenOrUnreadableIsIgnored)

@@ -6,6 +6,7 @@
 #include "ui/panel/FrameAutosave.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "ui/support/DarkPalette.h"
 #include "ui/support/QmlTestEngine.h"
 
 #include <QGuiApplication>
@@ -123,6 +124,14 @@ protected:
         return panel;
     }
 
+    // Shows `window` over the whole screen, below the panel, and waits until the X server shows it.
+    static void coverTheScreen(QWindow &window)
+    {
+        window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        window.show();
+        ASSERT_TRUE(testing_support::runUntil([&] { return window.isExposed(); }));
+    }
+
     void showALine()
     {
         overlay.setLines({SubtitleRow{QUuid::createUuid(), QStringLiteral("Hello"), QString(), false, false}});
@@ -198,9 +207,7 @@ TEST_F(SubtitlePanelX11Test, thePanelsDefaultPlaceKeepsClearOfTheMainWindow)
 TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
 {
     RedWindow below;
-    below.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    below.show();
-    ASSERT_TRUE(testing_support::runUntil([&] { return below.isExposed(); }));
+    ASSERT_NO_FATAL_FAILURE(coverTheScreen(below));
 
     showALine();
     QQuickWindow *panel = showPanel();
@@ -236,6 +243,118 @@ TEST_F(SubtitlePanelX11Test, onlyTheBubbleIsDrawnAndTakesClicks)
     ASSERT_TRUE(testing_support::runUntil([&] { return below.presses >= 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(below.presses, 2) << "a click on the bubble reached the window below";
 }
+
+namespace {
+
+bool desktopHasACompositor()
+{
+    auto *reply = xcb_get_selection_owner_reply(
+        connection(), xcb_get_selection_owner(connection(), atom("_NET_WM_CM_S0")), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
+QImage screenImage()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+} // namespace
+
+// Without a compositing manager (as on this X server) a transparent pixel shows black.
+TEST_F(SubtitlePanelX11Test, withoutACompositorAnEmptyPanelLeavesTheScreenAsItWas)
+{
+    ASSERT_FALSE(desktopHasACompositor());
+    RedWindow below;
+    ASSERT_NO_FATAL_FAILURE(coverTheScreen(below));
+    QQuickWindow *panel = showPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->property("composited").toBool());
+
+    const QRect onScreen(placeOnScreen(*panel), panel->size());
+    EXPECT_TRUE(testing_support::runUntil([&] {
+        below.raise();
+        panel->raise();
+        testing_support::drainEvents();
+        const QImage shown = screenImage();
+        for (const QPoint &point : {onScreen.topLeft(), onScreen.bottomRight(), onScreen.center()}) {
+            if (shown.pixelColor(point) != QColor(Qt::red))
+                return false;
+        }
+        return true;
+    }, std::chrono::seconds(5))) << "the empty panel draws on the screen";
+}
+
+namespace {
+
+// In the light and in the dark palette.
+class SubtitlePanelCornersX11Test : public SubtitlePanelX11Test, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        m_palette = QGuiApplication::palette();
+        if (GetParam())
+            QGuiApplication::setPalette(testing_support::darkPalette());
+        SubtitlePanelX11Test::SetUp();
+    }
+    void TearDown() override { QGuiApplication::setPalette(m_palette); }
+
+private:
+    QPalette m_palette;
+};
+
+int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+TEST_P(SubtitlePanelCornersX11Test, withoutACompositorTheBubblesCornersAreClean)
+{
+    ASSERT_FALSE(desktopHasACompositor());
+    RedWindow below;
+    ASSERT_NO_FATAL_FAILURE(coverTheScreen(below));
+    showALine(); // before the panel is made: the bubble is drawn at once, not grown
+    QQuickWindow *panel = showPanel();
+    ASSERT_NE(panel, nullptr);
+
+    // Every pixel of the bubble's shape, its rounded corners included, has the bubble's colour (or its faint
+    // outline's): no black, no dark fringe.
+    const QColor bubbleColour = QGuiApplication::palette().color(QPalette::Window);
+    const QRegion shape = panel->mask().translated(placeOnScreen(*panel));
+    const QRect bubble = shape.boundingRect();
+    const QPoint inside(bubble.center().x(), bubble.top() + 4);
+    QImage shown;
+    ASSERT_TRUE(testing_support::runUntil([&] {
+        below.raise();
+        panel->raise();
+        testing_support::drainEvents();
+        shown = screenImage();
+        return distance(shown.pixelColor(inside), bubbleColour) <= 60;
+    }, std::chrono::seconds(5))) << "the bubble is not drawn in its colour";
+    shown.copy(bubble.adjusted(-20, -20, 20, 20))
+        .save(QStringLiteral("panel-corners-without-compositor%1.png").arg(GetParam() ? "-dark" : ""));
+    const int radius = qRound(panel->property("bubbleRadius").toReal());
+    const QSize cornerSize(radius, radius);
+    int stray = 0;
+    for (const QPoint &corner : {bubble.topLeft(), bubble.topRight() - QPoint(radius - 1, 0),
+                                 bubble.bottomLeft() - QPoint(0, radius - 1),
+                                 bubble.bottomRight() - QPoint(radius - 1, radius - 1)}) {
+        const QRect square(corner, cornerSize);
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x) {
+                if (shape.contains(QPoint(x, y)) && distance(shown.pixelColor(x, y), bubbleColour) > 80)
+                    ++stray;
+            }
+        }
+    }
+    EXPECT_EQ(stray, 0) << "pixels of another colour in the bubble's corners";
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, SubtitlePanelCornersX11Test, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
 
 TEST_F(SubtitlePanelX11Test, theUserDragsThePanelByItsBubbleAndThePlaceIsKept)
 {
@@ -279,3 +398,4 @@ TEST_F(SubtitlePanelX11Test, showingThePanelLeavesTheFocusWhereItWas)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(QGuiApplication::focusWindow(), &active);
 }
+

@@ -27,4 +27,30 @@ TestCase {
         compare(translation.text, "bonjour à tous")
         compare(translation.opacity, 1)
     }
+
+    // A minute of speech that is still one line.
+    function longText(prefix) {
+        let text = ""
+        for (let i = 1; i <= 60; ++i)
+            text += prefix + " sentence " + i + " goes on. "
+        return text + "and these are the newest words"
+    }
+
+    function test_aLongLineBeingSpokenShowsItsNewestWords() {
+        const item = createTemporaryObject(row, this, {original: longText("spoken"),
+                                                       translation: longText("translated"),
+                                                       showsEnd: true})
+        const texts = [item.children[0], item.children[1]]
+        for (const text of texts) {
+            verify(text.text.startsWith("…"), text.text)
+            verify(text.text.endsWith("the newest words"), text.text)
+        }
+        verify(texts[0].lineCount <= 4, texts[0].lineCount)
+        verify(texts[1].lineCount <= 3, texts[1].lineCount)
+
+        // Shown whole, as a saved meeting's page shows it.
+        item.showsEnd = false
+        compare(texts[0].text, longText("translated"))
+        compare(texts[1].text, longText("spoken"))
+    }
 }

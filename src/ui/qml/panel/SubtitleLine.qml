@@ -2,7 +2,8 @@ import QtQuick
 import Orvinta
 
 // One text of the subtitle bubble, drawn as its SubtitleText says: hidden while empty, centred, wrapped to its
-// line limit and cut after it, shrinking first when it may.
+// line limit, shrinking first when it may. A text that still takes more lines shows its end after "…": the
+// newest words of a line being spoken stay on screen.
 Text {
     id: root
 
@@ -10,17 +11,19 @@ Text {
     // The widest the text may be; it is narrower when the text is short.
     property real maximumWidth: 0
 
-    readonly property font baseFont: Qt.font({ pixelSize: line.pixelSize, weight: line.weight })
+    readonly property int fittedPixelSize: line.minimumScale < 1
+                                           ? TextFit.fittedPixelSize(line.text, Qt.font({
+                                                 pixelSize: line.pixelSize, weight: line.weight
+                                             }), maximumWidth, line.maximumLines, line.minimumScale)
+                                           : line.pixelSize
 
     visible: line.text !== ""
-    text: line.text
+    text: TextFit.fittedTail(line.text, Qt.font({ pixelSize: fittedPixelSize, weight: line.weight }), maximumWidth,
+                             line.maximumLines)
     width: Math.min(implicitWidth, maximumWidth)
     color: line.secondary ? Theme.secondaryText : Theme.primaryText
     font.weight: line.weight
-    font.pixelSize: line.minimumScale < 1
-                    ? TextFit.fittedPixelSize(line.text, baseFont, maximumWidth, line.maximumLines,
-                                              line.minimumScale)
-                    : line.pixelSize
+    font.pixelSize: fittedPixelSize
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     maximumLineCount: line.maximumLines

@@ -8,6 +8,10 @@ Window {
     id: panel
 
     property SubtitleOverlayModel content
+    // Whether a compositing manager shows the desktop through the transparent pixels. Without one they would show
+    // black: the window is then filled with the bubble's colour and its mask alone gives the bubble its shape.
+    // (The window's own colour stays transparent: an opaque one would change the window's format after it is made.)
+    property bool composited: true
     // The bubble's place and corner radius in the panel; the controller lets the pointer through everywhere else.
     readonly property rect bubbleRect: overlay.bubbleRect
     readonly property real bubbleRadius: overlay.bubbleRadius
@@ -20,8 +24,15 @@ Window {
     maximumHeight: height
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
            | Qt.NoDropShadowWindowHint
+    objectName: "subtitlePanel"
     color: "transparent"
     title: qsTranslate("Orvinta", "Floating Subtitles")
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !panel.composited
+        color: Theme.windowBackground
+    }
 
     SubtitleOverlay {
         id: overlay

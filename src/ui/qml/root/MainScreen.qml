@@ -81,6 +81,13 @@ Item {
         }
     }
 
+    // Where no free place is left on the screen, the floating panel may cover the translate screen's centre.
+    Binding {
+        target: screen.app.subtitles
+        property: "coverableArea"
+        value: translate.coverableArea
+    }
+
     SheetLoader {
         sheet: Qt.resolvedUrl("HistorySheet.qml")
         wanted: screen.model.showsHistory

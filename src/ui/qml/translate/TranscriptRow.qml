@@ -11,8 +11,15 @@ Column {
     required property string translation
     required property bool isMine
     required property bool isFinal
+    // Whether a long text shows only its end after "…" (the translation's last four lines, the original's last
+    // three), so the newest words of a line being spoken stay in view.
+    property bool showsEnd: false
 
     readonly property int alignment: isMine ? Text.AlignRight : Text.AlignLeft
+
+    function shown(text, font, lines) {
+        return showsEnd ? TextFit.fittedTail(text, font, width, lines) : text
+    }
 
     spacing: 4
     opacity: isFinal ? 1 : 0.7
@@ -20,7 +27,7 @@ Column {
     TextEdit {
         id: translationText
         width: root.width
-        text: root.translation !== "" ? root.translation : "…"
+        text: root.translation !== "" ? root.shown(root.translation, font, 4) : "…"
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         horizontalAlignment: root.alignment
@@ -58,7 +65,7 @@ Column {
 
     TextEdit {
         width: root.width
-        text: root.original
+        text: root.shown(root.original, font, 3)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         horizontalAlignment: root.alignment

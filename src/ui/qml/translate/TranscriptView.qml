@@ -27,6 +27,8 @@ ListView {
 
         objectName: "transcriptRow." + index
         width: view.width - view.leftMargin - view.rightMargin
+        // A line still being spoken may grow long: its row shows the newest words. Once final it shows it all.
+        showsEnd: !isFinal
     }
 
     function scrollToEnd() {

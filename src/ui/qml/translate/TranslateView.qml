@@ -20,6 +20,8 @@ Item {
             settings: root.model.settings
         }
     }
+    // The part of the screen a running meeting can do without: the centre, which holds no control then.
+    readonly property Item coverableArea: centre
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,6 +37,7 @@ Item {
         }
 
         TranslateCentre {
+            id: centre
             Layout.fillWidth: true
             Layout.fillHeight: true
             model: root.model

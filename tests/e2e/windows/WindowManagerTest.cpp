@@ -1,0 +1,167 @@
+// The real application under the openbox window manager, each test on an X server of its own at a screen size
+// users have: the window manager puts the main window where it likes, and the test clicks as a user does, with the
+// pointer of that display. Pictures of what the screen showed are saved beside the test, for a person to look at.
+#include "support/display/PrivateDisplay.h"
+#include "support/testcontrol/RealAppTest.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QRect>
+#include <QRectF>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace testing_support;
+
+namespace {
+
+const QString computerSound = QStringLiteral("virt");
+
+// The controls of the main window a meeting may need while it runs.
+const char *const controls[] = {"primaryButton",     "audioSourceMenu",      "spokenLanguageMenu",
+                                "swapLanguagesButton", "subtitleLanguageMenu", "historyButton",
+                                "accountButton",     "floatingSubtitlesToggle"};
+
+class WindowManagerTest : public RealAppTest {
+protected:
+    // Starts the application on `display` with English on both sides and the computer's sound, ready to start.
+    void launchReady(const PrivateDisplay &display)
+    {
+        ASSERT_TRUE(display.isReady()) << display.problem().toStdString();
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("DISPLAY"), display.name());
+        ASSERT_NO_FATAL_FAILURE(launch(extra));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en")));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en")));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system")));
+        ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    }
+
+    // Where an item or a window stands on the screen.
+    QRect placeOf(const QString &object)
+    {
+        const QJsonObject found = app->find(object);
+        return QRectF(found.value(QStringLiteral("x")).toDouble(), found.value(QStringLiteral("y")).toDouble(),
+                      found.value(QStringLiteral("width")).toDouble(),
+                      found.value(QStringLiteral("height")).toDouble())
+            .toAlignedRect();
+    }
+
+    quint32 windowId(const QString &window)
+    {
+        return app->find(window).value(QStringLiteral("windowId")).toString().toUInt();
+    }
+
+    void savePicture(const QString &name)
+    {
+        const QString path = QDir::current().filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(app->request({{QStringLiteral("command"), QStringLiteral("grab")},
+                                  {QStringLiteral("path"), path}})
+                        .value(QStringLiteral("ok"))
+                        .toBool())
+            << path.toStdString();
+    }
+};
+
+class PanelPlacementTest : public WindowManagerTest, public ::testing::WithParamInterface<QSize> {};
+
+} // namespace
+
+TEST_P(PanelPlacementTest, thePanelKeepsOffTheControlsAndStopTakesARealClick)
+{
+    const QSize screen = GetParam();
+    PrivateDisplay display(screen, true);
+    ASSERT_NO_FATAL_FAILURE(launchReady(display));
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Stop"))) << errors().toStdString();
+
+    // Speech, so the panel shows its bubble.
+    const QString speech = pulse.speechFile(QStringLiteral("The weather is sunny today and we are going to the park."));
+    ASSERT_FALSE(speech.isEmpty()) << "festival failed";
+    pulse.play(computerSound, speech);
+    // Once the sentence has been played and the transcript shows it, the bubble shows its words (it is then
+    // taller than its padding and a line of text).
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return pulse.playbacksFinished() && transcriptLines() > 0 && app->isShown(QStringLiteral("subtitlePanel"))
+            && app->read(QStringLiteral("subtitlePanel"), QStringLiteral("bubbleRect"))
+                       .toObject()
+                       .value(QStringLiteral("height"))
+                       .toDouble()
+                   > 2 * 16 + 26;
+    }, patience)) << "no words on the panel";
+
+    const QRect panel = placeOf(QStringLiteral("subtitlePanel"));
+    EXPECT_TRUE(QRect(QPoint(), screen).contains(panel)) << "the panel stands off the screen";
+    for (const char *control : controls) {
+        const QRect place = placeOf(QString::fromLatin1(control));
+        EXPECT_FALSE(panel.intersects(place))
+            << control << " at " << place.y() << ".." << place.bottom() << " is under the panel at " << panel.y()
+            << ".." << panel.bottom();
+    }
+    savePicture(QStringLiteral("openbox-panel-%1x%2").arg(screen.width()).arg(screen.height()));
+
+    // A user's click on Stop, through whatever stands over it.
+    const QRect stop = placeOf(QStringLiteral("primaryButton"));
+    display.click(stop.center());
+    EXPECT_TRUE(waitForPrimary(QStringLiteral("Start"))) << "the click on Stop did not end the meeting";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelPlacementTest,
+                         ::testing::Values(QSize(1280, 720), QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST_F(WindowManagerTest, aSheetTakesEveryClickOfTheMainWindowAndStaysAboveIt)
+{
+    PrivateDisplay display(QSize(1280, 800), true);
+    ASSERT_NO_FATAL_FAILURE(launchReady(display));
+    const quint32 mainWindow = windowId(QStringLiteral("main"));
+
+    struct Sheet {
+        const char *button;
+        const char *sheet;
+        const char *otherButton;
+        const char *otherSheet;
+    };
+    const Sheet sheets[] = {{"historyButton", "historySheet", "accountButton", "accountSheet"},
+                            {"accountButton", "accountSheet", "historyButton", "historySheet"}};
+    for (const Sheet &s : sheets) {
+        SCOPED_TRACE(s.sheet);
+        const QString sheet = QString::fromLatin1(s.sheet);
+        display.click(placeOf(QString::fromLatin1(s.button)).center());
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(sheet); })) << "the sheet did not open";
+        const quint32 sheetWindow = windowId(sheet);
+        EXPECT_EQ(display.property(QString::number(sheetWindow), QStringLiteral("WM_TRANSIENT_FOR")),
+                  QList<quint32>{mainWindow});
+        savePicture(QStringLiteral("openbox-") + sheet);
+
+        // The user clicks Start and the other sheet's button where they stand beside the sheet and its frame.
+        const auto frame = display.property(QString::number(sheetWindow), QStringLiteral("_NET_FRAME_EXTENTS"));
+        ASSERT_EQ(frame.size(), 4); // left, right, top, bottom
+        const QRect sheetPlace = placeOf(sheet).adjusted(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+        const QPoint start = placeOf(QStringLiteral("primaryButton")).center();
+        ASSERT_FALSE(sheetPlace.contains(start)) << "Start is under the sheet";
+        display.click(start);
+        if (const QPoint other = placeOf(QString::fromLatin1(s.otherButton)).center(); !sheetPlace.contains(other))
+            display.click(other);
+        const auto stacking = display.property(QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+        const auto sheetAt = std::find(stacking.begin(), stacking.end(), sheetWindow);
+        const auto mainAt = std::find(stacking.begin(), stacking.end(), mainWindow);
+        EXPECT_TRUE(sheetAt != stacking.end() && mainAt != stacking.end() && mainAt < sheetAt) << "the sheet fell behind the main window";
+
+        // Done closes the sheet; the clicks before it have been handled by then.
+        display.click(placeOf(QStringLiteral("doneButton")).center());
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(sheet); })) << "Done did not close it";
+        EXPECT_FALSE(app->isShown(QString::fromLatin1(s.otherSheet))) << "both sheets were open";
+        EXPECT_EQ(text(QStringLiteral("primaryButton")), "Start");
+        EXPECT_TRUE(isEnabled(QStringLiteral("primaryButton")));
+    }
+    app->quit();
+    const QStringList log = logLines();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const QString &line) {
+        return line.contains(QStringLiteral(" [meeting] start requested: "));
+    })) << "a click beside a sheet started a meeting";
+}
