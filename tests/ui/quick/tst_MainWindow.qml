@@ -28,6 +28,10 @@ TestCase {
         tryCompare(sheet, "visible", true)
         compare(sheet.modality, Qt.WindowModal)
         compare(sheet.transientParent, mainWindow)
+        // Over the middle of its window, whatever places windows (or nothing); a sheet wider than its window may be
+        // kept on the screen by the platform.
+        if (mainWindow.width >= width)
+            compare(sheet.x + sheet.width / 2, mainWindow.x + mainWindow.width / 2, objectName)
         for (const [actual, expected] of [[sheet.width, width], [sheet.minimumWidth, width],
                                           [sheet.maximumWidth, width], [sheet.height, height],
                                           [sheet.minimumHeight, height], [sheet.maximumHeight, height]])

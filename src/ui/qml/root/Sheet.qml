@@ -19,8 +19,19 @@ Window {
     minimumHeight: height
     maximumHeight: height
     color: Theme.windowBackground
-    visible: shown
 
+    // The sheet opens over the middle of the window it belongs to, as a window manager puts a dialog; without one
+    // nothing else would move it from the screen's corner, where its window showed beside it.
+    function showOrHide() {
+        if (shown && transientParent) {
+            x = transientParent.x + Math.round((transientParent.width - width) / 2)
+            y = transientParent.y + Math.max(0, Math.round((transientParent.height - height) / 2))
+        }
+        visible = shown
+    }
+
+    onShownChanged: showOrHide()
+    Component.onCompleted: showOrHide()
     onClosing: dismissed()
 
     Loader {
