@@ -94,8 +94,12 @@ bool PrivateDisplay::startWindowManager()
         return m_windowManager.state() == QProcess::NotRunning
             || !property(QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
     }, std::chrono::milliseconds(startLimitMs)) && m_windowManager.state() == QProcess::Running;
-    if (!managing)
-        m_problem = QStringLiteral("openbox did not start on ") + m_name;
+    if (!managing) {
+        m_problem = QStringLiteral("openbox did not start on ") + m_name
+            + (m_windowManager.state() == QProcess::NotRunning
+                   ? QStringLiteral(" (it ended with %1)").arg(m_windowManager.exitCode())
+                   : QStringLiteral(" (no check window within the time limit)"));
+    }
     return managing;
 }
 
