@@ -7,6 +7,7 @@
 // - requestLargestMeeting: the whole request against the fake service on 127.0.0.1, with the longest time the main
 //   thread's event loop went without running (a 0 ms timer measures the gaps); arg 1 decodes on the main thread
 //   as before, the baseline.
+#include "core/AllocatorSetting.h"
 #include "services/api/CloudAPI.h"
 #include "services/sync/CloudSync.h"
 #include "services/sync/CloudSyncWire.h"
@@ -132,5 +133,7 @@ BENCHMARK(requestLargestMeeting)->ArgName("decodeOnMainThread")->Arg(0)->Arg(1)-
 
 int main(int argc, char **argv)
 {
+    // The program's allocator setting, before any thread exists.
+    benchmark::AddCustomContext("allocator", core::applyAllocatorSetting().toStdString());
     return testing_support::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 //   (the model is loaded before the clock starts);
 // - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from
 //   the last buffer of an utterance to its final result.
+#include "core/AllocatorSetting.h"
 #include "platform/speech/PocketsphinxSpeech.h"
 #include "platform/speech/RecognitionRequest.h"
 
@@ -122,5 +123,7 @@ BENCHMARK(FinalDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
+    // The program's allocator setting, before any thread exists.
+    benchmark::AddCustomContext("allocator", core::applyAllocatorSetting().toStdString());
     return testing_support::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "app/StandardParts.h"
 #include "app/firstframe/FirstFrameMark.h"
 #include "app/instance/RunningCopy.h"
+#include "core/AllocatorSetting.h"
 #include "core/AppPaths.h"
 #include "ui/app/AfterFirstFrame.h"
 #include "ui/app/OrvintaApp.h"
@@ -15,7 +16,6 @@
 #include <QQmlEngine>
 
 #include <cstdio>
-#include <malloc.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #ifdef ORVINTA_TEST_CONTROL
@@ -26,12 +26,8 @@ Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
 {
-    // One malloc arena for the whole process, set before any thread exists. The C library otherwise gives threads
-    // arenas of their own, up to eight per core, each keeping what was freed in it: the capture and recognizer
-    // threads that every meeting makes would leave the process larger after each meeting.
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    // Before any thread exists: the allocator's arenas (measured in bench/app and bench/api).
+    core::applyAllocatorSetting();
     ui::preferX11Platform();
     ui::preferSoftwareSceneGraph();
     core::AppPaths::configureApplication();
@@ -72,6 +68,13 @@ int main(int argc, char *argv[])
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     OrvintaApp app(app::standardParts(engine));
+    // From here a signal quits as the window's close does: a running meeting is ended first.
+    quitSignals.setHandler([app = QPointer<OrvintaApp>(&app)](const QString &signalName) {
+        if (app)
+            app->requestQuit(signalName);
+        else
+            QCoreApplication::quit();
+    });
     QQuickWindow *window = app.showMainWindow(engine);
     if (!window)
         return 1;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two launches on the same data folder: the second opens nothing, asks the running copy to show its window and
-# ends with 0; the store and the log are the first copy's alone. A lock left by a killed copy is taken over. When
-# the running copy does not answer, the second launch says why on standard error and ends non-zero.
+# ends with 0; the store and the log are the first copy's alone. So it is when the data folder is reached through a
+# symbolic link, and when both are launched at the same instant (the second then waits for the first to answer). A
+# lock left by a killed copy is taken over. When the running copy does not answer, the second launch says why on
+# standard error and ends non-zero.
 set -euo pipefail
 app=${1:?path to orvinta}
 home=$(mktemp -d)
@@ -33,6 +35,13 @@ timeout 30 "$app" >/dev/null 2>"$home/second.err" || status=$?
 [ "$(grep -c ' INFO \[app\] launched ' "$log")" -eq 1 ] || fail "the second launch started the application"
 kill -0 "$pid" || fail "the first copy ended"
 
+# The same data folder through a symbolic link.
+ln -s "$home/data" "$home/linked"
+status=0
+XDG_DATA_HOME="$home/linked" timeout 30 "$app" >/dev/null 2>"$home/second.err" || status=$?
+[ "$status" -eq 0 ] || fail "a launch through a linked data folder ended with $status: $(cat "$home/second.err")"
+[ "$(grep -c ' INFO \[app\] launched ' "$log")" -eq 1 ] || fail "the launch through the link started the application"
+
 # A copy that does not answer: the second launch says why and fails.
 kill -STOP "$pid"
 status=0
@@ -45,4 +54,17 @@ grep -q 'cannot start: another copy is running' "$home/second.err" || fail "no r
 kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
 launch 2
 kill -TERM "$pid"; wait "$pid" || true
+
+# Pairs launched at the same instant: one runs, the other hands over to it and ends with 0, whichever wins the lock.
+for pair in $(seq 20); do
+  "$app" >/dev/null 2>"$home/a.err" & a=$!
+  "$app" >/dev/null 2>"$home/b.err" & b=$!
+  pids+=("$a" "$b")
+  status=0
+  wait -n -p ended "$a" "$b" || status=$?
+  [ "$status" -eq 0 ] || fail "pair $pair: a launch ended with $status: $(cat "$home/a.err" "$home/b.err")"
+  running=$a; [ "$ended" = "$a" ] && running=$b
+  kill -0 "$running" 2>/dev/null || fail "pair $pair: neither copy runs"
+  kill -TERM "$running"; wait "$running" || true
+done
 echo "PASS"

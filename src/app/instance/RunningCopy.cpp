@@ -1,16 +1,23 @@
 #include "app/instance/RunningCopy.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
 const QByteArray raiseRequest = "raise\n";
 const QByteArray raisedReply = "raised\n";
 constexpr int answerLimitMs = 5000;
+// How long a later launch waits for a copy that holds the lock to listen (it may have taken the lock a moment ago).
+constexpr int listenLimitMs = 5000;
 
 QString runtimeFolder()
 {
@@ -18,9 +25,13 @@ QString runtimeFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
+// The same folder gives the same key however it is reached (through a symbolic link, with "..", relative).
 QString folderKey(const QString &dataFolder)
 {
-    const QByteArray canonical = QDir(dataFolder).absolutePath().toUtf8();
+    QString path = QFileInfo(dataFolder).canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir(dataFolder).absolutePath();
+    const QByteArray canonical = path.toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().left(16));
 }
 
@@ -56,26 +67,58 @@ RunningCopy::Claim RunningCopy::claim(QString *reason)
     QDir().mkpath(m_dataFolder);
     const QStringList places{m_dataFolder + QStringLiteral("/orvinta.lock"),
                              runtimeFolder() + QStringLiteral("/orvinta-") + folderKey(m_dataFolder) + QStringLiteral(".lock")};
-    QString failure;
-    for (const QString &place : places) {
-        auto lock = std::make_unique<QLockFile>(place);
-        // Only a lock whose process is gone is stale, however old it is.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            m_lock = std::move(lock);
-            return Claim::first;
+    // A copy that took the lock a moment ago listens a moment later; one that ends lets the lock go. Either shows
+    // as a change in the folder of its socket or of its lock, which is watched before each attempt.
+    QFileSystemWatcher watcher;
+    watcher.addPaths({runtimeFolder(), m_dataFolder});
+    const QDeadlineTimer deadline(listenLimitMs);
+    for (;;) {
+        QString failure;
+        bool lockTaken = false;
+        for (const QString &place : places) {
+            auto lock = std::make_unique<QLockFile>(place);
+            // Only a lock whose process is gone is stale, however old it is.
+            lock->setStaleLockTime(0);
+            if (lock->tryLock(0)) {
+                m_lock = std::move(lock);
+                return Claim::first;
+            }
+            if (lock->error() == QLockFile::LockFailedError) {
+                lockTaken = true;
+                break;
+            }
+            // The data folder cannot be written (read-only): the runtime folder holds the lock instead.
+            failure = describe(lock->error()) + QStringLiteral(" at ") + place;
         }
-        if (lock->error() == QLockFile::LockFailedError)
-            return askRunningCopy(reason) ? Claim::handedOver : Claim::failed;
-        // The data folder cannot be written (read-only): the runtime folder holds the lock instead.
-        failure = describe(lock->error()) + QStringLiteral(" at ") + place;
+        if (!lockTaken) {
+            if (reason)
+                *reason = failure;
+            return Claim::failed;
+        }
+        switch (askRunningCopy(reason)) {
+        case Answer::raised:
+            return Claim::handedOver;
+        case Answer::failed:
+            return Claim::failed;
+        case Answer::notListening:
+            if (deadline.hasExpired())
+                return Claim::failed;
+            waitForChange(watcher, deadline);
+            break;
+        }
     }
-    if (reason)
-        *reason = failure;
-    return Claim::failed;
 }
 
-bool RunningCopy::askRunningCopy(QString *reason) const
+void RunningCopy::waitForChange(QFileSystemWatcher &watcher, const QDeadlineTimer &deadline)
+{
+    QEventLoop loop;
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
+    // This copy has no window yet and shows none: nothing else waits on its event loop.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+RunningCopy::Answer RunningCopy::askRunningCopy(QString *reason) const
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath(m_dataFolder));
@@ -83,7 +126,10 @@ bool RunningCopy::askRunningCopy(QString *reason) const
         if (reason)
             *reason = QStringLiteral("another copy is running on %1 but does not answer (%2)")
                           .arg(m_dataFolder, socket.errorString());
-        return false;
+        // No socket yet, or one left by a copy that died: the copy holding the lock has not begun to listen.
+        const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError
+            || socket.error() == QLocalSocket::ConnectionRefusedError;
+        return notYet ? Answer::notListening : Answer::failed;
     }
     socket.write(raiseRequest);
     socket.waitForBytesWritten(answerLimitMs);
@@ -92,10 +138,10 @@ bool RunningCopy::askRunningCopy(QString *reason) const
             if (reason)
                 *reason = QStringLiteral("another copy is running on %1 but did not show its window (%2)")
                               .arg(m_dataFolder, socket.errorString());
-            return false;
+            return Answer::failed;
         }
     }
-    return socket.readLine() == raisedReply;
+    return socket.readLine() == raisedReply ? Answer::raised : Answer::failed;
 }
 
 bool RunningCopy::listen(std::function<void()> raise, QString *reason)

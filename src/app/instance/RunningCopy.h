@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QDeadlineTimer;
+class QFileSystemWatcher;
 class QLocalServer;
 
 // Keeps the application to one running copy per data folder. The first copy takes a lock file in the data folder
@@ -24,7 +26,8 @@ public:
 
     // Takes the lock: `first` when this is the only copy (it keeps the lock for its whole life). Otherwise asks the
     // running copy to show its window: `handedOver` when it answered, `failed` when it did not; `reason` then says
-    // why in words for the terminal.
+    // why in words for the terminal. A copy that holds the lock but does not listen yet (launched at the same
+    // instant) is waited for a few seconds at most; one that lets the lock go meanwhile leaves it to this one.
     Claim claim(QString *reason);
 
     // While this copy holds the lock: runs `raise` on the main thread whenever a later copy asks for the window.
@@ -35,7 +38,9 @@ public:
     static QString socketPath(const QString &dataFolder);
 
 private:
-    bool askRunningCopy(QString *reason) const;
+    enum class Answer { raised, notListening, failed };
+    Answer askRunningCopy(QString *reason) const;
+    static void waitForChange(QFileSystemWatcher &watcher, const QDeadlineTimer &deadline);
 
     QString m_dataFolder;
     std::unique_ptr<QLockFile> m_lock;

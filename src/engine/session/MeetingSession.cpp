@@ -244,12 +244,18 @@ QCoro::Task<void> MeetingSession::stop()
     logInfo(meetingCategory, QStringLiteral("stop requested: lines=%1, translationFailures=%2")
                                  .arg(m_lines.size())
                                  .arg(m_translationFailures));
+    // A quit may end the process's stores while a stop that did not end in time still waits.
+    const QPointer<MeetingSession> self(this);
     co_await tearDown();
+    if (!self)
+        co_return;
     // No capture waits for its sound to come back any more.
     for (const auto &channel : m_channels)
         channel->captureLost = false;
     clearCaptureLostMessage();
     co_await waitForTranslations();
+    if (!self)
+        co_return;
     closeRecord();
     m_channels.clear();
     assign(m_level, 0.0f, &MeetingSession::levelChanged);
@@ -259,7 +265,9 @@ QCoro::Task<void> MeetingSession::stop()
 
 QCoro::Task<void> MeetingSession::tearDown()
 {
+    // Nothing of the session is touched after the first wait: it may be gone by then (see stop).
     const auto channels = m_channels;
+    core::Clock *clock = &m_clock;
     // All audio and every recognizer stop before the first consumer is awaited.
     for (const auto &channel : channels) {
         co_await channel->capture->stop();
@@ -271,7 +279,7 @@ QCoro::Task<void> MeetingSession::tearDown()
         // A consumer that is itself running this teardown would wait for its own end, which never comes.
         if (!channel->consumerRunsStop) {
             const auto consumer = channel->consumer;
-            const auto watchdog = core::spawn([consumer, clock = &m_clock](core::CancelToken token) {
+            const auto watchdog = core::spawn([consumer, clock](core::CancelToken token) {
                 return drainWatchdog(consumer, *clock, std::move(token));
             });
             co_await consumer.join();
@@ -293,7 +301,8 @@ QCoro::Task<void> MeetingSession::drainWatchdog(core::TaskHandle<void> consumer,
 
 QCoro::Task<void> MeetingSession::waitForTranslations()
 {
-    for (int check = 0; check < translationChecks; ++check) {
+    const QPointer<MeetingSession> self(this);
+    for (int check = 0; check < translationChecks && self; ++check) {
         const bool translating = std::any_of(m_channels.begin(), m_channels.end(),
                                              [](const ChannelPtr &channel) { return channel->isTranslating; });
         if (!translating)

@@ -69,6 +69,9 @@ public:
     // Stop waits for running translations with this many checks, this far apart.
     static constexpr int translationChecks = 20;
     static constexpr core::Duration translationCheckInterval = std::chrono::milliseconds(100);
+    // A quit waits this long at most for the running meeting to end as Stop ends it: shorter than Stop's own
+    // limits, so parts that do not answer never make it wait for those.
+    static constexpr core::Duration quitStopLimit = std::chrono::milliseconds(1500);
 
     explicit MeetingSession(MeetingEnvironment environment, QObject *parent = nullptr);
     ~MeetingSession() override;
@@ -102,6 +105,13 @@ public:
     QCoro::Task<void> start(AppLanguage source, AppLanguage target, AudioSource audio, ModelContext *context);
     // Ends the running meeting; returns when its record is closed and the phase is idle. Only while running.
     QCoro::Task<void> stop();
+    // Ends the meeting for a quit of the application as Stop ends it (a Stop under way is waited for, a start under
+    // way is stopped once it runs), but never waits longer than `limit`: a record still open then is closed on the
+    // spot (closeAtQuit). Returns at once when no meeting runs.
+    QCoro::Task<void> stopForQuit(core::Duration limit = quitStopLimit);
+    // Closes the running meeting's record at once with its lines as they are (a line still being heard is stored
+    // with its text so far), for a quit that cannot wait. Nothing is stored after it for this meeting.
+    void closeAtQuit();
     // Warms translation up for the next meeting; only while idle; failures are dropped.
     QCoro::Task<void> prepareTranslation(AppLanguage source, AppLanguage target);
     // The line before the newest one.

@@ -44,6 +44,7 @@ public:
 
     // How many of the six have been made.
     int madeCount() const;
+    bool isSessionMade() const { return m_session.isMade(); }
 
 private:
     template<typename T>

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/ModelContext.h"
+#include "engine/session/MeetingSession.h"
 #include "platform/desktop/Desktop.h"
 #include "ui/app/AfterFirstFrame.h"
 #include "ui/app/AppEnvironment.h"
@@ -29,6 +30,8 @@ OrvintaApp::OrvintaApp(Parts parts, QObject *parent)
     if (m_parts.diagnostics.lastRunEndedCleanly && !m_parts.diagnostics.lastRunEndedCleanly())
         logWarn(QStringLiteral("app"), QStringLiteral("the previous run ended unexpectedly"));
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OrvintaApp::appWillTerminate);
+    // Quits that Qt itself asks for (the desktop session's end, say) come as the application's quit event.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 OrvintaApp::~OrvintaApp()
@@ -44,8 +47,35 @@ QString OrvintaApp::launchMessage()
     return QStringLiteral("launched ") + env.appVersion + QStringLiteral(" on ") + env.system + ' ' + env.device;
 }
 
+void OrvintaApp::requestQuit(const QString &reason)
+{
+    if (m_quitting == Quitting::endingMeeting)
+        return;
+    if (m_quitting == Quitting::no)
+        logInfo(QStringLiteral("app"), QStringLiteral("quit requested: ") + reason);
+    MeetingSession *session = m_stores.isSessionMade() ? &m_stores.session() : nullptr;
+    if (m_quitting == Quitting::yes || !session || session->phase() == MeetingSession::Phase::idle) {
+        m_quitting = Quitting::yes;
+        m_parts.quit();
+        return;
+    }
+    m_quitting = Quitting::endingMeeting;
+    logInfo(QStringLiteral("app"), QStringLiteral("ending the running meeting before quitting"));
+    core::spawn([app = QPointer<OrvintaApp>(this), session = QPointer<MeetingSession>(session)](
+                    core::CancelToken) -> QCoro::Task<void> {
+        if (session)
+            co_await session->stopForQuit();
+        if (app) {
+            app->m_quitting = Quitting::yes;
+            app->m_parts.quit();
+        }
+    });
+}
+
 void OrvintaApp::appWillTerminate()
 {
+    if (m_stores.isSessionMade())
+        m_stores.session().closeAtQuit();
     logInfo(QStringLiteral("app"), QStringLiteral("quit"));
     m_parts.settings->setBool(QStringLiteral("lastRunEndedCleanly"), true);
 }
@@ -97,8 +127,12 @@ ModelContext &OrvintaApp::openedStore()
 
 bool OrvintaApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
-        m_parts.quit();
+    if (watched == m_window && event->type() == QEvent::Close && m_quitting == Quitting::no)
+        requestQuit(QStringLiteral("the main window was closed"));
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && m_quitting != Quitting::yes) {
+        requestQuit(QStringLiteral("the application was asked to quit"));
+        return true; // it quits once the meeting has ended
+    }
     return QObject::eventFilter(watched, event);
 }
 

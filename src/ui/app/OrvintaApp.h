@@ -32,7 +32,8 @@ class Service;
 
 // The application: its start-up lines and clean-quit hook, the six stores, the store of meetings, the main
 // window with the root view, the update checks that run as long as the window's content, and the Help menu's
-// two commands. Closing the main window quits the application, whatever other windows are shown.
+// two commands. Closing the main window quits the application, whatever other windows are shown; every quit
+// (the window's close, a signal, the desktop's) ends a running meeting first, as Stop does.
 class OrvintaApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -79,7 +80,13 @@ public:
     // The user has read the message.
     Q_INVOKABLE void dismissLogFileNotShown();
 
-    // The handler of the application's quit: writes "quit" and records the clean end.
+    // Quits the application (`reason`, for the log, says what asked: a signal's name, the main window's close...).
+    // A meeting that runs is ended first as Stop ends it, within MeetingSession::quitStopLimit; the quit never
+    // waits longer than that. Further requests while the meeting is being ended change nothing.
+    void requestQuit(const QString &reason);
+
+    // The handler of the application's quit: closes a meeting record still open (a quit that did not come through
+    // requestQuit), writes "quit" and records the clean end.
     void appWillTerminate();
 
     static QString launchMessage();
@@ -97,7 +104,10 @@ private:
     void runUpdateChecks();
     static QCoro::Task<void> copyReport(QPointer<OrvintaApp> app);
 
+    enum class Quitting { no, endingMeeting, yes };
+
     Parts m_parts;
+    Quitting m_quitting = Quitting::no;
     std::unique_ptr<ModelContext> m_context;
     // Made after the stores, destroyed after them: the panel (a store's) shows it to its end.
     std::unique_ptr<SessionSubtitles> m_subtitlesContent;

@@ -335,6 +335,44 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
     expectUnderstood(heard, stored);
 }
 
+TEST_F(MeetingEndToEndTest, AQuitWhileAMeetingRunsEndsItAsStopWould)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+
+    // SIGTERM (what a desktop's logout sends) while the next sentence is being heard.
+    const int linesBefore = transcriptLines();
+    pulse.play(computerSound, pulse.speechFile(secondSentence));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
+    const QStringList shownFinal = finalLines();
+    const int shown = transcriptLines();
+    EXPECT_EQ(app->quit(), 0);
+
+    // The meeting is closed with its length and every line, the one being heard too, as Stop would have.
+    const auto meeting = onlyStoredMeeting();
+    ASSERT_TRUE(meeting);
+    EXPECT_GT(meeting->duration(), 0);
+    const QStringList stored = originals(*meeting);
+    EXPECT_GE(stored.size(), shown) << stored.join(QStringLiteral(" | ")).toStdString();
+    for (const QString &line : shownFinal)
+        EXPECT_TRUE(stored.contains(line)) << line.toStdString();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.last().isEmpty());
+    expectUnderstood(heard, stored);
+
+    // The log says what happened.
+    const QStringList lines = logLines();
+    const auto logged = [&](const QString &text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.endsWith(text); });
+    };
+    EXPECT_TRUE(logged(QStringLiteral(" INFO [app] quit requested: SIGTERM"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(logged(QStringLiteral(" INFO [app] ending the running meeting before quitting")));
+    EXPECT_TRUE(logged(QStringLiteral(" INFO [history] meeting closed: savedLines=%1").arg(stored.size())));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" INFO [app] quit"))) << lines.last().toStdString();
+}
+
 } // namespace
 
 namespace {

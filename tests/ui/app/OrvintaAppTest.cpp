@@ -2,6 +2,11 @@
 
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/MeetingQuery.h"
+#include "engine/model/ModelContext.h"
+#include "engine/session/MeetingSession.h"
 #include "services/diagnostics/Diagnostics.h"
 #include "services/update/UpdateChecker.h"
 #include "support/EventLoop.h"
@@ -83,6 +88,93 @@ TEST(OrvintaApp, closingTheMainWindowQuitsEvenWhileTheFloatingPanelIsShown)
     EXPECT_EQ(bench.quitRequests, 1);
     // Left to Qt, the visible panel would have kept the application running.
     EXPECT_EQ(lastWindowClosed.count(), 0);
+}
+
+// Every way of quitting ends a running meeting as Stop would before the application quits, and never waits for
+// parts that do not answer longer than the bound.
+TEST(OrvintaApp, aQuitEndsTheRunningMeetingFirstWithinTheBound)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false); // the test program itself goes on
+    struct Case {
+        const char *name;
+        std::function<void(AppTestBench &)> quit;
+        QString reason;
+        bool partsAnswer;
+    };
+    const Case cases[] = {
+        {"a signal", [](AppTestBench &b) { b.app().requestQuit(QStringLiteral("SIGTERM")); }, "SIGTERM", true},
+        {"the window's close, a recognizer that never finishes",
+         [](AppTestBench &b) { b.app().mainWindow()->close(); }, "the main window was closed", false},
+        {"Qt's own quit (the desktop session's end)",
+         [](AppTestBench &) {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+         },
+         "the application was asked to quit", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogTail log;
+        AppTestBench bench;
+        bench.showMainWindow();
+        auto &session = bench.app().stores().session();
+        await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system,
+                            bench.app().modelContext()));
+        ASSERT_EQ(session.phase(), MeetingSession::Phase::running);
+        const auto record = session.record();
+        bench.clock().advanceSeconds(2);
+        if (!c.partsAnswer)
+            bench.meeting.transcriber(0).setOnStop(FakeTranscriber::OnStop::leaveStreamOpen);
+        bench.meeting.transcriber(0).sendFinal(QStringLiteral("Good morning."));
+        bench.meeting.transcriber(0).sendPartial(QStringLiteral("Shall we"));
+        drainEvents();
+
+        c.quit(bench);
+        drainEvents();
+        if (!c.partsAnswer) {
+            EXPECT_EQ(bench.quitRequests, 0) << "quit before the meeting was closed";
+            // A second request while the meeting is being ended changes nothing.
+            bench.app().requestQuit(QStringLiteral("SIGTERM"));
+            bench.clock().advance(MeetingSession::quitStopLimit - std::chrono::milliseconds(1));
+            drainEvents();
+            EXPECT_EQ(bench.quitRequests, 0);
+            EXPECT_FALSE(record->isFinished());
+            bench.clock().advance(std::chrono::milliseconds(1));
+            drainEvents();
+        }
+        EXPECT_EQ(bench.quitRequests, 1);
+        EXPECT_TRUE(record->isFinished());
+        EXPECT_GT(record->duration(), 0);
+        QStringList stored;
+        for (const auto &line : record->sortedLines())
+            stored << line->original();
+        EXPECT_EQ(stored, (QStringList{"Good morning.", "Shall we"}));
+        EXPECT_FALSE(bench.app().modelContext()->hasChanges());
+        const QStringList entries = log.entries();
+        EXPECT_TRUE(entries.contains(QStringLiteral("INFO [app] quit requested: ") + c.reason))
+            << entries.join('\n').toStdString();
+        EXPECT_TRUE(entries.contains(QStringLiteral("INFO [app] ending the running meeting before quitting")));
+        EXPECT_TRUE(entries.contains(QStringLiteral("INFO [history] meeting closed: savedLines=2")));
+    }
+}
+
+TEST(OrvintaApp, aQuitThatDidNotWaitForTheMeetingStillClosesItsRecord)
+{
+    AppTestBench bench;
+    bench.showMainWindow();
+    auto &session = bench.app().stores().session();
+    await(session.start(AppLanguage::english, AppLanguage::english, AudioSource::system, bench.app().modelContext()));
+    const auto record = session.record();
+    bench.clock().advanceSeconds(3);
+    bench.meeting.transcriber(0).sendPartial(QStringLiteral("being heard"));
+    drainEvents();
+
+    bench.app().appWillTerminate();
+    EXPECT_TRUE(record->isFinished());
+    EXPECT_DOUBLE_EQ(record->duration(), 3);
+    ASSERT_EQ(record->sortedLines().size(), 1u);
+    EXPECT_EQ(record->sortedLines()[0]->original(), "being heard");
+    EXPECT_FALSE(bench.app().modelContext()->hasChanges());
 }
 
 TEST(OrvintaApp, theUpdateChecksRunAsLongAsTheWindowContent)
