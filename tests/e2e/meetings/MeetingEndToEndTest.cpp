@@ -72,6 +72,19 @@ protected:
         heard.push_back({sentence, before, after});
     }
 
+    // Launches, starts a meeting on the computer's sound, speaks the first sentence and plays the second until its
+    // line has come (it may be final already): the meeting is in the middle of hearing it.
+    void hearTheSecondSentenceBegin()
+    {
+        launch();
+        ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+        ASSERT_NO_FATAL_FAILURE(startMeeting());
+        ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+        const int linesBefore = transcriptLines();
+        pulse.play(computerSound, pulse.speechFile(secondSentence));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
+    }
+
     // Stops the meeting and waits until it has ended.
     void stopMeeting()
     {
@@ -286,15 +299,8 @@ INSTANTIATE_TEST_SUITE_P(AudioSources, MeetingOnSourceTest,
 
 TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtTheNextLaunch)
 {
-    launch();
-    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
-    ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
-
-    // Killed while the next sentence is being heard: its line has come (it may be final already).
-    const int linesBefore = transcriptLines();
-    pulse.play(computerSound, pulse.speechFile(secondSentence));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
+    // Killed while the next sentence is being heard.
+    ASSERT_NO_FATAL_FAILURE(hearTheSecondSentenceBegin());
     const QStringList shownFinal = finalLines();
     ASSERT_GE(shownFinal.size(), 1);
     kill();
@@ -337,15 +343,8 @@ TEST_F(MeetingEndToEndTest, AMeetingCutShortByACrashIsClosedWithItsFinalLinesAtT
 
 TEST_F(MeetingEndToEndTest, AQuitWhileAMeetingRunsEndsItAsStopWould)
 {
-    launch();
-    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
-    ASSERT_NO_FATAL_FAILURE(startMeeting());
-    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
-
     // SIGTERM (what a desktop's logout sends) while the next sentence is being heard.
-    const int linesBefore = transcriptLines();
-    pulse.play(computerSound, pulse.speechFile(secondSentence));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return transcriptLines() > linesBefore; }, patience));
+    ASSERT_NO_FATAL_FAILURE(hearTheSecondSentenceBegin());
     const QStringList shownFinal = finalLines();
     const int shown = transcriptLines();
     EXPECT_EQ(app->quit(), 0);
