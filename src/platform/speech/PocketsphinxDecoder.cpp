@@ -6,6 +6,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::speech {
@@ -14,7 +15,9 @@ namespace {
 const char *const grammarSearch = "grammar";
 }
 
-PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const QString &grammar)
+PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const QString &grammar,
+                                         UtteranceEnding::Limits limits)
+    : m_limits(limits)
 {
     const QByteArray hmm = model.acousticModel.toLocal8Bit();
     const QByteArray lm = model.languageModel.toLocal8Bit();
@@ -30,9 +33,12 @@ PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const Q
         throw fail(QStringLiteral("speech model files missing"));
     // The decoder writes its own log; it must not reach the console. A narrower search (at most 3000 active
     // states per frame, phone-loop look-ahead of 10 frames) halves the decoding time with the language model,
-    // which keeps live audio decoding well ahead of real time.
+    // which keeps live audio decoding well ahead of real time. The voice detector reports silence after a short
+    // pause (its hangover, in 10-ms frames); where an utterance ends is decided here (UtteranceEnding).
+    const QByteArray hangover = QByteArray::number(qRound(m_limits.shortPause * 100));
     std::vector<const char *> arguments{"-hmm", hmm.constData(), "-dict", dict.constData(), "-logfn", "/dev/null",
-                                        "-maxhmmpf", "3000", "-pl_window", "10"};
+                                        "-maxhmmpf", "3000", "-pl_window", "10", "-vad_postspeech",
+                                        hangover.constData()};
     if (grammar.isEmpty()) {
         arguments.push_back("-lm");
         arguments.push_back(lm.constData());
@@ -77,7 +83,9 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
         job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("utterance could not start"))));
         return;
     }
-    bool inSpeech = false;
+    const double rate = engineAudioFormat().sampleRate;
+    const int step = static_cast<int>(rate / 100);
+    UtteranceEnding ending(m_limits, rate);
     QString lastPartial;
     while (!job.isCancelled()) {
         const auto buffer = job.audio().nextBlocking();
@@ -85,24 +93,31 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
             break;
         if (!((*buffer)->format() == engineAudioFormat()))
             continue;
-        if (ps_process_raw(m_decoder, (*buffer)->int16ChannelData(0), (*buffer)->frameLength(), FALSE, FALSE) < 0) {
-            ps_end_utt(m_decoder);
-            job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
-            return;
+        // Fed in 10-ms steps, so that a pause is measured to the step, whatever the buffers' length.
+        const int16 *samples = (*buffer)->int16ChannelData(0);
+        const int frames = (*buffer)->frameLength();
+        bool speaking = false;
+        for (int fed = 0; fed < frames; fed += step) {
+            const int count = std::min(step, frames - fed);
+            if (ps_process_raw(m_decoder, samples + fed, count, FALSE, FALSE) < 0) {
+                ps_end_utt(m_decoder);
+                job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
+                return;
+            }
+            speaking = ps_get_in_speech(m_decoder) != 0;
+            if (ending.feed(count, speaking)) {
+                closeUtterance(job, lastPartial);
+                lastPartial.clear();
+                ps_start_utt(m_decoder);
+            }
         }
-        const bool speaking = ps_get_in_speech(m_decoder) != 0;
         if (speaking) {
             const QString text = hypothesis();
             if (!text.isEmpty() && text != lastPartial) {
                 lastPartial = text;
                 job.reportHypothesis(text, false);
             }
-        } else if (inSpeech) {
-            closeUtterance(job, lastPartial);
-            lastPartial.clear();
-            ps_start_utt(m_decoder);
         }
-        inSpeech = speaking;
     }
     if (job.isCancelled()) {
         ps_end_utt(m_decoder);

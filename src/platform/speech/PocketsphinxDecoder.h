@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/speech/PocketsphinxModel.h"
+#include "platform/speech/UtteranceEnding.h"
 
 #include <QString>
 
@@ -11,15 +12,17 @@ namespace platform::speech {
 
 class DecodingJob;
 
-// A loaded pocketsphinx decoder. It cuts the audio into utterances with its voice detector: while speech goes
-// on, every new hypothesis is reported as partial; when speech turns to silence, and when the audio ends, the
-// utterance's final text is reported (when it found words or had reported some) and a new utterance begins.
+// A loaded pocketsphinx decoder. It cuts the audio into utterances where its voice detector hears pauses (see
+// UtteranceEnding for which pauses end one): while speech goes on, every new hypothesis is reported as partial;
+// when an utterance ends, and when the audio ends, its final text is reported (when it found words or had
+// reported some) and a new utterance begins.
 // Used on one thread only.
 class PocketsphinxDecoder {
 public:
     // Loads the model, with `grammar` (JSGF source) in place of the language model when it is not empty.
     // Throws core::PlatformError (modelUnavailable) when it cannot.
-    PocketsphinxDecoder(const PocketsphinxModel &model, const QString &grammar);
+    PocketsphinxDecoder(const PocketsphinxModel &model, const QString &grammar,
+                        UtteranceEnding::Limits limits = UtteranceEnding::standard());
     ~PocketsphinxDecoder();
     PocketsphinxDecoder(const PocketsphinxDecoder &) = delete;
     PocketsphinxDecoder &operator=(const PocketsphinxDecoder &) = delete;
@@ -35,6 +38,7 @@ private:
 
     cmd_ln_t *m_config = nullptr;
     ps_decoder_t *m_decoder = nullptr;
+    UtteranceEnding::Limits m_limits;
 };
 
 } // namespace platform::speech

@@ -185,3 +185,26 @@ TEST(PocketsphinxRecognition, WithAGrammarTheAnalyzersFinalTextIsTheSentence)
     EXPECT_TRUE(run.results.back().isFinal);
     EXPECT_EQ(run.results.back().text, sentence);
 }
+
+TEST(PocketsphinxRecognition, SentencesSpokenWithOnlyTheirNaturalPausesBecomeLinesOfTheirOwn)
+{
+    // A speaker who goes on from one sentence to the next with the synthesizer's short sentence pauses (about
+    // 0.4 s): each sentence ends a line, none waits for the end of the speech.
+    const QStringList paragraph{
+        QStringLiteral("The meeting starts at nine in the morning."),
+        QStringLiteral("Please bring the report from last week."),
+        QStringLiteral("We will talk about the budget for next year."),
+        QStringLiteral("After that we can have lunch together."),
+    };
+    const auto audio = SpokenAudio::make(paragraph.join(QLatin1Char(' ')), 16000);
+    PocketsphinxSpeech speech(core::Settings::standard());
+    const auto run = analyze(speech, audio, 0);
+    QStringList finals;
+    for (const auto &result : run.results) {
+        if (result.isFinal)
+            finals.append(result.text);
+    }
+    ASSERT_EQ(finals.size(), paragraph.size()) << finals.join(QStringLiteral(" | ")).toStdString();
+    for (qsizetype i = 0; i < finals.size(); ++i)
+        EXPECT_LE(WordErrors::between(paragraph[i], finals[i]).rate(), wordErrorLimit) << finals[i].toStdString();
+}
