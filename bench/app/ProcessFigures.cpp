@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace ProcessFigures {
 
 namespace {
@@ -37,6 +39,12 @@ std::vector<ThreadTime> threadTimes(long long pid)
                            schedstat.split(' ').value(0).toLongLong() / 1e9});
     }
     return threads;
+}
+
+bool hasThread(long long pid, const QString &name)
+{
+    const auto threads = threadTimes(pid);
+    return std::any_of(threads.begin(), threads.end(), [&](const ThreadTime &thread) { return thread.name == name; });
 }
 
 } // namespace ProcessFigures

@@ -16,6 +16,9 @@ struct ThreadTime {
     double cpuSeconds = 0; // time spent on a processor so far
 };
 
+// Whether the process has a thread named `name` now.
+bool hasThread(long long pid, const QString &name);
+
 // Every thread of the process with the processor time it has used so far (schedstat, in nanoseconds).
 std::vector<ThreadTime> threadTimes(long long pid);
 

@@ -1,19 +1,24 @@
-// The delay from the end of a spoken word to its partial line on screen, in the real application (its test
-// build) on the X server and sound server of scripts/services: an English meeting on the computer's sound, into
-// whose sink ("virt") a sentence spoken by festival is played, trial after trial, after one untimed warm-up.
-// The sentence opens with a word and a pause ("Hello. Good morning everyone."); the word is that first word.
+// The delay from the end of a spoken word to that word on screen, in the real application (its test build) on
+// the X server and sound server of scripts/services: an English meeting on the computer's sound, into whose sink
+// ("virt") a sentence spoken by festival is played, trial after trial, after one untimed warm-up. The sentence
+// opens with a word and a pause ("Hello. Good morning everyone."); the word is that first word.
 //
-// Each trial reads CLOCK_MONOTONIC just before paplay starts; the word ends at that time plus the offset of the
-// WAV's last loud sample before the first pause. The transcript's row count is polled through the control channel
-// until a row is added: that poll's end is when the partial line was seen, so the figure is late by up to one poll
-// (the poll's round trip is measured and printed). The baseline is the floor of the same path in the same trial: a
-// probe records the monitor the application records, through the application's own capture code, and stamps the
-// arrival of the buffer that holds the word's last loud sample: nothing that listens can know the word has ended
-// before then. The difference is what recognition and the screen add. Also printed: word end to the line's final
-// form (the recognizer ends a line on a pause, so this includes the pause it waits for).
+// Measured: word end to the moment the transcript's new row shows the word itself (its text holds the word as a
+// whole word). The recognizer often shows a first guess before the word has ended ("the", "how"), so the new row's
+// first appearance is printed too (first_row), but it is not when the word was shown. Each trial reads
+// CLOCK_MONOTONIC just before paplay starts; the word ends at that time plus the offset of the WAV's last loud
+// sample before the first pause. The row is polled through the control channel, so a figure is late by up to one
+// poll (the poll's round trip is measured and printed). Not measured: when the pixels reach the screen after the
+// row's text changed (a frame of the software renderer, a few ms), nor the panel.
 //
-//   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")]
+// The baseline is the floor of the same path in the same trial: a probe records the monitor the application
+// records, through the application's own capture code, and stamps the arrival of the buffer that holds the word's
+// last loud sample: nothing that listens can know the word has ended before then. Also printed: word end to the
+// line's final form (the recognizer ends a line on a pause, so this includes the pause it waits for).
+//
+//   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")] [--app PATH]
 #include "app/BenchFailure.h"
+#include "app/MeetingInApp.h"
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
 #include "support/EventLoop.h"
@@ -25,6 +30,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -107,20 +113,12 @@ struct HeardSound {
     }
 };
 
-int rows(AppUnderTest &app)
-{
-    return app.read(QStringLiteral("transcriptView"), QStringLiteral("count")).toInt();
-}
-
-bool lastRowIsFinal(AppUnderTest &app)
-{
-    const int count = rows(app);
-    return count == 0
-        || app.read(QStringLiteral("transcriptRow.%1").arg(count - 1), QStringLiteral("isFinal")).toBool();
-}
+using MeetingInApp::lastRowIsFinal;
+using MeetingInApp::rows;
 
 struct Trial {
-    double partialLine = 0;  // word end to the new row seen
+    double wordShown = 0;    // word end to the new row seen holding the word
+    double firstRow = 0;     // word end to the new row seen, whatever it held
     double finalLine = 0;    // word end to the last row seen final
     double wordArrival = 0;  // word end to the arrival of its last loud buffer at the probe
     double onsetArrival = 0; // sound start to the arrival of the first loud buffer
@@ -128,10 +126,12 @@ struct Trial {
     double bufferMilliseconds = 0;
     int polls = 0;
     bool firstSeenFinal = false;
+    bool missed = false; // the row never showed the word
     QString text;
 };
 
 struct Word {
+    QRegularExpression shown; // the word, whole, in any case
     QString wav;
     double soundStart; // ms from the file's start
     double wordEnd;
@@ -151,22 +151,32 @@ std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioCont
     const double wordEnd = played + word.wordEnd;
 
     Trial trial;
+    double firstRow = 0;
     double seen = 0;
+    const QString row = QStringLiteral("transcriptRow.%1").arg(before);
     const double pollingFrom = monotonicMilliseconds();
     if (!AppUnderTest::waitUntil(
             [&] {
                 ++trial.polls;
                 if (rows(app) <= before)
                     return false;
-                seen = monotonicMilliseconds();
+                const double now = monotonicMilliseconds();
+                if (firstRow == 0)
+                    firstRow = now;
+                if (!word.shown.match(app.read(row, QStringLiteral("original")).toString()).hasMatch()) {
+                    // A row that became final without the word never shows it: the trial missed the word.
+                    trial.missed = app.read(row, QStringLiteral("isFinal")).toBool();
+                    return trial.missed;
+                }
+                seen = now;
                 return true;
             },
             patience))
         return std::nullopt;
-    trial.pollTrip = (seen - pollingFrom) / trial.polls;
-    trial.partialLine = seen - wordEnd;
-    trial.firstSeenFinal =
-        app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("isFinal")).toBool();
+    trial.pollTrip = (monotonicMilliseconds() - pollingFrom) / trial.polls;
+    trial.wordShown = trial.missed ? 0 : seen - wordEnd;
+    trial.firstRow = firstRow - wordEnd;
+    trial.firstSeenFinal = app.read(row, QStringLiteral("isFinal")).toBool();
 
     // The trial ends when the sentence has been played and its lines are final.
     double finalSeen = 0;
@@ -187,7 +197,7 @@ std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioCont
     trial.wordArrival = heard->firstStretchEnd - wordEnd;
     trial.onsetArrival = heard->onset - (played + word.soundStart);
     trial.bufferMilliseconds = heard->bufferMilliseconds;
-    trial.text = app.read(QStringLiteral("transcriptRow.%1").arg(before), QStringLiteral("original")).toString();
+    trial.text = app.read(row, QStringLiteral("original")).toString();
     return trial;
 }
 
@@ -202,6 +212,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("10")});
     parser.addOption({QStringLiteral("text"), QStringLiteral("What festival says; its first word is timed."),
                       QStringLiteral("TEXT"), QStringLiteral("Hello. Good morning everyone.")});
+    MeetingInApp::addAppOption(parser);
     parser.process(application);
     const int trials = parser.value(QStringLiteral("trials")).toInt();
 
@@ -212,11 +223,15 @@ int main(int argc, char *argv[])
     // The sentence, as a WAV whose first word's end is known to the sample.
     QTemporaryDir files;
     const auto speech = testing_support::SpokenAudio::make(parser.value(QStringLiteral("text")), 48000);
-    const Word word{files.filePath(QStringLiteral("speech.wav")), speech.soundStart() * 1000,
+    const QString timedWord = parser.value(QStringLiteral("text")).section(QLatin1Char(' '), 0, 0).remove(
+        QRegularExpression(QStringLiteral("[^\\w']")));
+    const Word word{QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(timedWord)),
+                                       QRegularExpression::CaseInsensitiveOption),
+                    files.filePath(QStringLiteral("speech.wav")), speech.soundStart() * 1000,
                     speech.firstPause() * 1000, 0.05f * speech.peak()};
     speech.writeWav(word.wav);
-    std::printf("text \"%s\": sound from %.1f ms, first word ends at %.1f ms, sound ends at %.1f ms of %.1f ms\n",
-                qPrintable(parser.value(QStringLiteral("text"))), word.soundStart, word.wordEnd,
+    std::printf("timed word \"%s\"; text \"%s\": sound from %.1f ms, first word ends at %.1f ms, sound ends at %.1f ms of %.1f ms\n",
+                qPrintable(timedWord), qPrintable(parser.value(QStringLiteral("text"))), word.soundStart, word.wordEnd,
                 speech.soundEnd() * 1000, speech.duration() * 1000);
 
     // The probe records what the application records: the default output's monitor, 16 kHz mono.
@@ -226,50 +241,44 @@ int main(int argc, char *argv[])
 
     // An English meeting on the computer's sound.
     QTemporaryDir home;
-    AppUnderTest app(QStringLiteral(ORVINTA_TEST_APP), AppUnderTest::environmentIn(home.path()));
-    if (!app.start() || !AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("primaryButton")); }))
-        return fail("the application did not start", &app);
-    if (!app.choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en"))
-        || !app.choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"))
-        || !app.choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system")))
-        return fail("the meeting could not be set up", &app);
-    const auto primaryReads = [&](const QString &title) {
-        return app.read(QStringLiteral("primaryButton"), QStringLiteral("text")).toString() == title
-            && app.find(QStringLiteral("primaryButton")).value(QStringLiteral("enabled")).toBool();
-    };
-    if (!AppUnderTest::waitUntil([&] { return primaryReads(QStringLiteral("Start")); }, patience)
-        || !app.click(QStringLiteral("primaryButton"))
-        || !AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("listeningText")); }, patience))
+    AppUnderTest app(MeetingInApp::appPath(parser), AppUnderTest::environmentIn(home.path()));
+    if (!MeetingInApp::launchForComputerSound(app))
+        return fail("the application did not start, or the meeting could not be set up", &app);
+    if (!MeetingInApp::start(app))
         return fail("the meeting did not start", &app);
 
     // The first play wakes the idle sink and the recognizer: not timed.
     if (!runTrial(app, pulse, probe, word))
         return fail("no final line for the warm-up play", &app);
-    std::vector<double> partialLines, finalLines, wordArrivals, onsetArrivals, pollTrips;
+    std::vector<double> wordsShown, firstRows, finalLines, wordArrivals, onsetArrivals, pollTrips;
     for (int number = 1; number <= trials; ++number) {
         const auto trial = runTrial(app, pulse, probe, word);
         if (!trial)
             return fail("no final line for the sentence, or the probe heard nothing (is the default sink virt?)",
                         &app);
-        partialLines.push_back(trial->partialLine);
+        if (!trial->missed)
+            wordsShown.push_back(trial->wordShown);
+        firstRows.push_back(trial->firstRow);
         finalLines.push_back(trial->finalLine);
         wordArrivals.push_back(trial->wordArrival);
         onsetArrivals.push_back(trial->onsetArrival);
         pollTrips.push_back(trial->pollTrip);
-        std::printf("trial %d partial_line_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
+        std::printf("trial %d word_shown_ms=%s first_row_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
                     "probe_buffer_ms=%.1f poll_ms=%.2f polls=%d first_seen_final=%s text=\"%s\"\n",
-                    number, trial->partialLine, trial->finalLine, trial->wordArrival, trial->onsetArrival,
+                    number, trial->missed ? "missed" : qPrintable(QString::number(trial->wordShown, 'f', 1)),
+                    trial->firstRow, trial->finalLine, trial->wordArrival, trial->onsetArrival,
                     trial->bufferMilliseconds, trial->pollTrip, trial->polls, trial->firstSeenFinal ? "yes" : "no",
                     qPrintable(trial->text));
         std::fflush(stdout);
     }
 
-    app.click(QStringLiteral("primaryButton"));
-    AppUnderTest::waitUntil([&] { return primaryReads(QStringLiteral("Start")); }, patience);
+    MeetingInApp::stop(app);
     app.quit();
     testing_support::await(probeCapture.stop());
 
-    std::printf("result word_end_to_partial_line %s\n", SampleSummary::of(partialLines).describe("ms").c_str());
+    std::printf("result word_end_to_word_shown %s missed=%d\n", SampleSummary::of(wordsShown).describe("ms").c_str(),
+                trials - static_cast<int>(wordsShown.size()));
+    std::printf("result word_end_to_first_row %s\n", SampleSummary::of(firstRows).describe("ms").c_str());
     std::printf("result word_end_to_final_line %s\n", SampleSummary::of(finalLines).describe("ms").c_str());
     std::printf("result baseline_word_end_to_capture %s\n", SampleSummary::of(wordArrivals).describe("ms").c_str());
     std::printf("result baseline_onset_to_capture %s\n", SampleSummary::of(onsetArrivals).describe("ms").c_str());

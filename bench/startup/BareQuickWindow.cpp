@@ -1,5 +1,6 @@
 // The baseline of the start-up benchmark: the least a Qt Quick program does to show a window, an empty Window of
-// the main window's size loaded by a QML engine, with the same first-frame mark as the application.
+// the main window's size loaded by a QML engine, with the same first-frame mark as the application. It draws with
+// the renderer QT_QUICK_BACKEND names, which the benchmark sets for both programs alike.
 #include "app/firstframe/FirstFrameMark.h"
 
 #include <QGuiApplication>

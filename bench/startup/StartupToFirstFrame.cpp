@@ -1,14 +1,23 @@
 // The time from a launch to the first frame of the main window: the application (the program users run) against
 // a bare Qt Quick program that shows an empty window of the same size, launched in turn, each launch with fresh
-// settings and data folders and the first-frame mark on. Two cases: cold, a fresh cache folder for each launch
-// (the first launch after an installation: Qt's shader and QML caches are empty), and warm, one cache folder per
-// program kept from an untimed first launch (every later launch). A launch's time is the mark's CLOCK_MONOTONIC
-// stamp less the one read just before the process was started; the launcher's own polling does not enter it.
-// Needs the X server of scripts/services (DISPLAY), and its D-Bus and keyring for the application.
+// settings and data folders and the first-frame mark on, both on the same renderer. Each renderer is measured on
+// its own: "software" (Qt Quick's software renderer, the application's own choice) and "rhi" (Qt's default, OpenGL
+// through Mesa here), chosen for both programs with QT_QUICK_BACKEND. Two cases: cold, a fresh cache folder for
+// each launch (the first launch after an installation: Qt's shader and QML caches are empty), and warm, one cache
+// folder per program and renderer kept from an untimed first launch (every later launch).
 //
-//   bench_startup [--launches N (20)]
+// A launch's time is taken twice, from the CLOCK_MONOTONIC reading just before the process was started:
+// - mark: to the program's own first-frame mark (frameSwapped of its window), written to its error output;
+// - x: to the first drawing into a window of at least 100×100 pixels as the X server reported it (its DAMAGE
+//   extension, the server's time stamp turned into CLOCK_MONOTONIC), the measurement from outside the program.
+// The launcher's own polling enters neither. Not measured: what the window manager or a compositor adds (Xvfb has
+// neither), the time until the first screen is fully laid out if that takes more than one frame, and the
+// program's end. Needs the X server of scripts/services (DISPLAY), and its D-Bus and keyring for the application.
+//
+//   bench_startup [--launches N (20)] [--renderers software,rhi] [--app PATH]
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
+#include "startup/FirstPixelsWatch.h"
 #include "support/testcontrol/AppUnderTest.h"
 
 #include "app/firstframe/FirstFrameMark.h"
@@ -20,51 +29,86 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using testing_support::AppUnderTest;
 
 namespace {
 
+struct Launch {
+    double mark = 0; // ms from the start to the program's first-frame mark
+    double x = 0;    // ms from the start to the first pixels the X server saw
+};
+
+struct Series {
+    std::vector<double> mark;
+    std::vector<double> x;
+};
+
 struct Program {
     const char *name;
     QString path;
-    std::vector<double> cold;
-    std::vector<double> warm;
-    QTemporaryDir cache; // kept for the warm launches
+    Series cold;
+    Series warm;
+    std::unique_ptr<QTemporaryDir> cache; // kept for the warm launches
 };
 
-// One launch with fresh folders, the cache folder `cache` when one is given; the time to its first frame, or
-// nothing when it did not draw within a minute.
-std::optional<double> launch(const QString &path, const QString &cache = {})
+// One launch with fresh folders, the cache folder `cache` when one is given; its times, or nothing when it did
+// not draw within a minute.
+std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const QString &renderer,
+                             const QString &cache = {})
 {
     QTemporaryDir home;
     auto environment = AppUnderTest::environmentIn(home.path());
     if (!cache.isEmpty())
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     environment.insert(QString::fromLatin1(firstframe::markVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), renderer);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
     QByteArray errors;
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { errors += process.readAllStandardError(); });
     const QRegularExpression mark(QStringLiteral("^first-frame (\\d+)$"), QRegularExpression::MultilineOption);
+    watch.reset();
     const double started = monotonicMilliseconds();
     process.start(path, {});
     const bool drawn = AppUnderTest::waitUntil(
-        [&] { return mark.match(QString::fromUtf8(errors)).hasMatch() || process.state() == QProcess::NotRunning; },
+        [&] {
+            return (mark.match(QString::fromUtf8(errors)).hasMatch() && watch.firstPixels())
+                || process.state() == QProcess::NotRunning;
+        },
         std::chrono::minutes(1));
     const auto match = mark.match(QString::fromUtf8(errors));
+    const auto pixels = watch.firstPixels();
     process.terminate();
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
     }
-    if (!drawn || !match.hasMatch()) {
-        std::fprintf(stderr, "%s drew no frame:\n%s\n", qPrintable(path), errors.constData());
+    if (!drawn || !match.hasMatch() || !pixels) {
+        std::fprintf(stderr, "%s drew no frame (mark %s, X server %s):\n%s\n", qPrintable(path),
+                     match.hasMatch() ? "seen" : "not seen", pixels ? "saw pixels" : "saw none", errors.constData());
         return std::nullopt;
     }
-    return match.captured(1).toLongLong() / 1e6 - started;
+    return Launch{match.captured(1).toLongLong() / 1e6 - started, *pixels - started};
+}
+
+void report(const char *renderer, const char *label, const Program &app, const Program &bare, bool warm)
+{
+    const Series &a = warm ? app.warm : app.cold;
+    const Series &b = warm ? bare.warm : bare.cold;
+    for (const auto &[clock, appTimes, bareTimes] :
+         {std::tuple{"mark", a.mark, b.mark}, std::tuple{"x", a.x, b.x}}) {
+        const auto appSummary = SampleSummary::of(appTimes);
+        const auto bareSummary = SampleSummary::of(bareTimes);
+        std::printf("result %s %s %s app %s\n", renderer, label, clock, appSummary.describe("ms").c_str());
+        std::printf("result %s %s %s bare %s\n", renderer, label, clock, bareSummary.describe("ms").c_str());
+        std::printf("result %s %s %s app_minus_bare_median=%.1fms app_to_bare_median=%.2f\n", renderer, label, clock,
+                    appSummary.median - bareSummary.median, appSummary.median / bareSummary.median);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -76,40 +120,46 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("launches"), QStringLiteral("Launches of each program (default 20)."),
                       QStringLiteral("N"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("renderers"), QStringLiteral("QT_QUICK_BACKEND values (default software,rhi)."),
+                      QStringLiteral("LIST"), QStringLiteral("software,rhi")});
+    parser.addOption({QStringLiteral("app"), QStringLiteral("The application to launch (default: this tree's)."),
+                      QStringLiteral("PATH"), QStringLiteral(ORVINTA_APP)});
     parser.process(application);
     const int launches = parser.value(QStringLiteral("launches")).toInt();
-    if (launches < 1 || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "needs --launches of at least 1 and an X server (scripts/services start)\n");
+    FirstPixelsWatch watch;
+    if (launches < 1 || qEnvironmentVariableIsEmpty("DISPLAY") || !watch.valid()) {
+        std::fprintf(stderr, "needs --launches of at least 1 and an X server with DAMAGE (scripts/services start)\n");
         return 2;
     }
 
-    Program programs[2] = {{"app", QStringLiteral(ORVINTA_APP)}, {"bare", QStringLiteral(BARE_QUICK_WINDOW)}};
-    // The warm cases' caches are filled by one launch each, not timed.
-    for (Program &program : programs) {
-        if (!launch(program.path, program.cache.path()))
-            return 1;
-    }
-    for (int i = 0; i < launches; ++i) {
-        // In turn, the first one alternating, so a change in the machine's load falls on both alike.
-        for (int k = 0; k < 4; ++k) {
-            Program &program = programs[(i + k) % 2];
-            const bool warm = k >= 2;
-            const auto time = warm ? launch(program.path, program.cache.path()) : launch(program.path);
-            if (!time)
+    for (const QString &renderer : parser.value(QStringLiteral("renderers")).split(QLatin1Char(','))) {
+        const QByteArray name = renderer.toUtf8();
+        Program programs[2] = {{"app", parser.value(QStringLiteral("app")), {}, {}, std::make_unique<QTemporaryDir>()},
+                               {"bare", QStringLiteral(BARE_QUICK_WINDOW), {}, {}, std::make_unique<QTemporaryDir>()}};
+        // The warm cases' caches are filled by one launch each, not timed.
+        for (Program &program : programs) {
+            if (!launch(watch, program.path, renderer, program.cache->path()))
                 return 1;
-            (warm ? program.warm : program.cold).push_back(*time);
-            std::printf("launch %d %s %s first_frame_ms=%.1f\n", i + 1, program.name, warm ? "warm" : "cold", *time);
-            std::fflush(stdout);
         }
-    }
-    for (const bool warm : {false, true}) {
-        const char *label = warm ? "warm" : "cold";
-        const auto app = SampleSummary::of(warm ? programs[0].warm : programs[0].cold);
-        const auto bare = SampleSummary::of(warm ? programs[1].warm : programs[1].cold);
-        std::printf("result %s app %s\n", label, app.describe("ms").c_str());
-        std::printf("result %s bare %s\n", label, bare.describe("ms").c_str());
-        std::printf("result %s app_minus_bare_median=%.1fms app_to_bare_median=%.2f\n", label, app.median - bare.median,
-                    app.median / bare.median);
+        for (int i = 0; i < launches; ++i) {
+            // In turn, the first one alternating, so a change in the machine's load falls on both alike.
+            for (int k = 0; k < 4; ++k) {
+                Program &program = programs[(i + k) % 2];
+                const bool warm = k >= 2;
+                const auto time = warm ? launch(watch, program.path, renderer, program.cache->path())
+                                       : launch(watch, program.path, renderer);
+                if (!time)
+                    return 1;
+                Series &series = warm ? program.warm : program.cold;
+                series.mark.push_back(time->mark);
+                series.x.push_back(time->x);
+                std::printf("launch %s %d %s %s mark_ms=%.1f x_ms=%.1f\n", name.constData(), i + 1, program.name,
+                            warm ? "warm" : "cold", time->mark, time->x);
+                std::fflush(stdout);
+            }
+        }
+        report(name.constData(), "cold", programs[0], programs[1], false);
+        report(name.constData(), "warm", programs[0], programs[1], true);
     }
     return 0;
 }

@@ -47,6 +47,25 @@ SpokenAudio SpokenAudio::make(const QString &text, double sampleRate, SpeechSynt
     return audio;
 }
 
+SpokenAudio SpokenAudio::joined(const std::vector<SpokenAudio> &parts, double gap, float fraction)
+{
+    SpokenAudio audio;
+    if (parts.empty())
+        return audio;
+    audio.m_rate = parts.front().m_rate;
+    const auto silence = static_cast<std::size_t>(std::lround(gap * audio.m_rate));
+    for (const SpokenAudio &part : parts) {
+        if (part.m_rate != audio.m_rate)
+            throw std::invalid_argument("the parts of joined speech differ in rate");
+        if (!audio.m_samples.empty())
+            audio.m_samples.resize(audio.m_samples.size() + silence, 0.0f);
+        const auto from = static_cast<std::size_t>(std::lround(part.soundStart(fraction) * part.m_rate));
+        const auto to = static_cast<std::size_t>(std::lround(part.soundEnd(fraction) * part.m_rate));
+        audio.m_samples.insert(audio.m_samples.end(), part.m_samples.begin() + from, part.m_samples.begin() + to);
+    }
+    return audio;
+}
+
 float SpokenAudio::peak() const
 {
     float loudest = 0;

@@ -16,6 +16,10 @@ public:
     static SpokenAudio make(const QString &text, double sampleRate,
                             SpeechSynthesizer::Voice voice = SpeechSynthesizer::Voice::clear);
 
+    // The parts' sounds (each from its soundStart to its soundEnd at `fraction`) one after the other with `gap`
+    // seconds of silence between them: a speaker going from one sentence to the next. The parts share one rate.
+    static SpokenAudio joined(const std::vector<SpokenAudio> &parts, double gap, float fraction = 0.01f);
+
     double sampleRate() const { return m_rate; }
     double duration() const { return m_samples.size() / m_rate; }
     // Where the sound begins and ends, in seconds from the start: the first and the last sample louder than
