@@ -186,17 +186,18 @@ TEST(PocketsphinxRecognition, WithAGrammarTheAnalyzersFinalTextIsTheSentence)
     EXPECT_EQ(run.results.back().text, sentence);
 }
 
-TEST(PocketsphinxRecognition, SentencesSpokenWithOnlyTheirNaturalPausesBecomeLinesOfTheirOwn)
+TEST(PocketsphinxRecognition, ASpeakerWhoGoesOnWithOnlyNaturalSentencePausesGetsLinesOfBoundedLength)
 {
-    // A speaker who goes on from one sentence to the next with the synthesizer's short sentence pauses (about
-    // 0.4 s): each sentence ends a line, none waits for the end of the speech.
-    const QStringList paragraph{
-        QStringLiteral("The meeting starts at nine in the morning."),
-        QStringLiteral("Please bring the report from last week."),
-        QStringLiteral("We will talk about the budget for next year."),
-        QStringLiteral("After that we can have lunch together."),
-    };
-    const auto audio = SpokenAudio::make(paragraph.join(QLatin1Char(' ')), 16000);
+    // Half a minute of sentences with the synthesizer's short pauses between them (about 0.4 s), shorter than a
+    // pause that ends a line of ordinary length: lines still end, each after at most 15 s of speech (about 45
+    // words), not one line at the end of it all.
+    const QString paragraph = QStringLiteral(
+        "Good morning everyone and thank you for joining the call today. Let us start with the numbers from the "
+        "last quarter. Sales went up in every region and the new product did better than we hoped. The team in the "
+        "north finished the project two weeks early. We still have some work to do on the support side. Customers "
+        "told us that the waiting time on the phone is too long. So we plan to hire more people in the spring. "
+        "Next we look at the plans for the coming months. The office will move to the new building in June.");
+    const auto audio = SpokenAudio::make(paragraph, 16000);
     PocketsphinxSpeech speech(core::Settings::standard());
     const auto run = analyze(speech, audio, 0);
     QStringList finals;
@@ -204,7 +205,9 @@ TEST(PocketsphinxRecognition, SentencesSpokenWithOnlyTheirNaturalPausesBecomeLin
         if (result.isFinal)
             finals.append(result.text);
     }
-    ASSERT_EQ(finals.size(), paragraph.size()) << finals.join(QStringLiteral(" | ")).toStdString();
-    for (qsizetype i = 0; i < finals.size(); ++i)
-        EXPECT_LE(WordErrors::between(paragraph[i], finals[i]).rate(), wordErrorLimit) << finals[i].toStdString();
+    const std::string heard = finals.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(finals.size(), 2) << heard;
+    for (const QString &line : finals)
+        EXPECT_LE(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 45) << heard;
+    EXPECT_LE(WordErrors::between(paragraph, finals.join(QLatin1Char(' '))).rate(), wordErrorLimit) << heard;
 }

@@ -1,5 +1,5 @@
-// Where utterances end, given the voice detector's verdicts in audio time: whole lines at sentence pauses, and lines
-// of bounded length for a speaker who never pauses long.
+// Where utterances end, given the voice detector's verdicts in audio time: lines of ordinary length at sentence
+// pauses only, and lines of bounded length for a speaker who never pauses long.
 #include "platform/speech/UtteranceEnding.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@ namespace {
 
 constexpr double rate = 1000; // frames per second: one frame a millisecond
 constexpr int step = 50;      // ms of audio per buffer
-const UtteranceEnding::Limits limits{0.15, 0.3, 8.0, 15.0};
+// Sentence pause 0.5 s; from 8 s a phrase pause of 0.3 s; from 12 s any pause; at most 15 s.
+const UtteranceEnding::Limits limits{0.15, 0.5, 8.0, 0.3, 12.0, 15.0};
 
 struct Stretch {
     int milliseconds;
@@ -49,22 +50,22 @@ std::vector<Stretch> briefPauses(int speech, int pause, int total)
 
 TEST(UtteranceEnding, EndsLinesWhereAListenerExpects)
 {
-    // The detector reports silence 150 ms into a pause, so a 300-ms sentence pause is heard 150 ms after that.
+    // The detector reports silence 150 ms into a pause; a pause is measured from there on.
     const struct {
         const char *what;
         std::vector<Stretch> stretches;
         std::vector<int> ends;
     } cases[] = {
         {"silence alone makes no line", {{5000, false}}, {}},
-        {"a sentence pause ends a short line", {{2000, true}, {1000, false}}, {2200}},
-        {"a pause shorter than a sentence pause keeps the line", {{2000, true}, {100, false}, {2000, true}, {1000, false}},
-         {4300}},
-        {"a line past the bounded length ends at the first short pause", {{9000, true}, {50, false}, {1000, true}},
-         {9050}},
-        {"a short pause before the bounded length does not end it",
-         {{7000, true}, {100, false}, {2000, true}, {50, false}}, {9150}},
+        {"a sentence pause ends a short line", {{2000, true}, {1000, false}}, {2400}},
+        {"a phrase pause does not end a short line", {{2000, true}, {300, false}, {2000, true}, {1000, false}},
+         {4700}},
+        {"each of two sentences is a line", {{1500, true}, {600, false}, {1500, true}, {600, false}}, {1900, 4000}},
+        {"past the bounded length a phrase pause ends the line", {{9000, true}, {300, false}, {1000, true}}, {9200}},
+        {"past the bounded length a shorter pause does not",
+         {{9000, true}, {100, false}, {2000, true}, {1000, false}}, {11300}},
+        {"past the long length any pause ends the line", {{12500, true}, {50, false}, {1000, true}}, {12550}},
         {"speech without a single pause is cut at the longest length", {{40000, true}}, {15000, 30000}},
-        {"each of two sentences is a line", {{1500, true}, {400, false}, {1500, true}, {400, false}}, {1700, 3600}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(endings(c.stretches), c.ends) << c.what;
@@ -72,15 +73,23 @@ TEST(UtteranceEnding, EndsLinesWhereAListenerExpects)
 
 TEST(UtteranceEnding, ASpeakerWhoNeverPausesLongGetsBoundedLines)
 {
-    // Ten minutes of speech in 3-s phrases with 200-ms pauses (each heard as silence for its last 50 ms).
-    const auto ends = endings(briefPauses(3000, 50, 600000));
-    ASSERT_GE(ends.size(), 50u);
-    int begin = 0;
-    for (const int end : ends) {
-        // A line ends at the first short pause past 8 s: it holds at most one 3-s phrase more.
-        EXPECT_GE(end - begin, 8000);
-        EXPECT_LE(end - begin, 8000 + 3050);
-        begin = end;
+    // Ten minutes of speech in 3-s phrases, the pauses between them heard as silence for `pause` ms.
+    const struct {
+        int pause;
+        int shortest, longest; // a line's length: it ends at the first pause that is enough past a length
+    } cases[] = {
+        {200, 8000, 8000 + 3200},   // phrase pauses, enough from 8 s on
+        {50, 12000, 12000 + 3050},  // pauses the detector barely hears, enough from 12 s on
+    };
+    for (const auto &c : cases) {
+        const auto ends = endings(briefPauses(3000, c.pause, 600000));
+        ASSERT_GE(ends.size(), 40u) << c.pause;
+        int begin = 0;
+        for (const int end : ends) {
+            EXPECT_GE(end - begin, c.shortest) << c.pause;
+            EXPECT_LE(end - begin, c.longest) << c.pause;
+            begin = end;
+        }
+        EXPECT_GE(begin, 600000 - c.longest) << "the last line ended long before the speech did";
     }
-    EXPECT_GE(begin, 600000 - 11050) << "the last line before the end of the speech ended long before it";
 }
