@@ -6,7 +6,6 @@
 
 #include <pocketsphinx.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace platform::speech {
@@ -83,40 +82,35 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
         job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("utterance could not start"))));
         return;
     }
-    const double rate = engineAudioFormat().sampleRate;
-    const int step = static_cast<int>(rate / 100);
-    UtteranceEnding ending(m_limits, rate);
+    UtteranceEnding ending(m_limits, engineAudioFormat().sampleRate);
     QString lastPartial;
+    bool wasSpeaking = false;
     while (!job.isCancelled()) {
         const auto buffer = job.audio().nextBlocking();
         if (!buffer || job.isCancelled())
             break;
         if (!((*buffer)->format() == engineAudioFormat()))
             continue;
-        // Fed in 10-ms steps, so that a pause is measured to the step, whatever the buffers' length.
-        const int16 *samples = (*buffer)->int16ChannelData(0);
-        const int frames = (*buffer)->frameLength();
-        bool speaking = false;
-        for (int fed = 0; fed < frames; fed += step) {
-            const int count = std::min(step, frames - fed);
-            if (ps_process_raw(m_decoder, samples + fed, count, FALSE, FALSE) < 0) {
-                ps_end_utt(m_decoder);
-                job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
-                return;
-            }
-            speaking = ps_get_in_speech(m_decoder) != 0;
-            if (ending.feed(count, speaking)) {
-                closeUtterance(job, lastPartial);
-                lastPartial.clear();
-                ps_start_utt(m_decoder);
-            }
+        if (ps_process_raw(m_decoder, (*buffer)->int16ChannelData(0), (*buffer)->frameLength(), FALSE, FALSE) < 0) {
+            ps_end_utt(m_decoder);
+            job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
+            return;
         }
-        if (speaking) {
+        const bool speaking = ps_get_in_speech(m_decoder) != 0;
+        // While speech goes on, and once more as the detector turns to silence: the hangover's frames settle the
+        // last word before a pause, which must not wait for the speech after it.
+        if (speaking || wasSpeaking) {
             const QString text = hypothesis();
             if (!text.isEmpty() && text != lastPartial) {
                 lastPartial = text;
                 job.reportHypothesis(text, false);
             }
+        }
+        wasSpeaking = speaking;
+        if (ending.feed((*buffer)->frameLength(), speaking)) {
+            closeUtterance(job, lastPartial);
+            lastPartial.clear();
+            ps_start_utt(m_decoder);
         }
     }
     if (job.isCancelled()) {
