@@ -94,8 +94,10 @@ struct AnalyzerRun {
     std::vector<AnalyzerResult> results;
 };
 
-// Runs the analyzer over the audio, finalizes it and collects every result.
-AnalyzerRun analyze(PocketsphinxSpeech &speech, const SpokenAudio &audio, double trailingSilence)
+// Runs the analyzer over the audio, finalizes it and collects every result. The engine decodes at its own pace,
+// which on a loaded machine (or under a sanitizer) is far slower than the audio: `patience` is for a hang only.
+AnalyzerRun analyze(PocketsphinxSpeech &speech, const SpokenAudio &audio, double trailingSilence,
+                    std::chrono::seconds patience = std::chrono::seconds(60))
 {
     auto module = std::make_shared<TranscriberModule>(QStringLiteral("en-US"), TranscriberModule::ReportingOptions{true, true});
     auto analyzer = speech.makeAnalyzer(module);
@@ -109,7 +111,7 @@ AnalyzerRun analyze(PocketsphinxSpeech &speech, const SpokenAudio &audio, double
         co_await analyzer->finalizeAndFinishThroughEndOfInput();
         while (auto result = co_await module->results().next())
             run.results.push_back(*result);
-    }(analyzer, module, run), std::chrono::seconds(60));
+    }(analyzer, module, run), patience);
     return run;
 }
 
@@ -199,7 +201,7 @@ TEST(PocketsphinxRecognition, ASpeakerWhoGoesOnWithOnlyNaturalSentencePausesGets
         "Next we look at the plans for the coming months. The office will move to the new building in June.");
     const auto audio = SpokenAudio::make(paragraph, 16000);
     PocketsphinxSpeech speech(core::Settings::standard());
-    const auto run = analyze(speech, audio, 0);
+    const auto run = analyze(speech, audio, 0, std::chrono::minutes(10));
     QStringList finals;
     for (const auto &result : run.results) {
         if (result.isFinal)
