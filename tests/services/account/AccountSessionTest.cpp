@@ -117,6 +117,8 @@ TEST_F(AccountSessionTest, AppliedSessionsAreSavedWithoutTheAccessToken)
     // A refresh stores the rotated refresh token, and logs nothing.
     const LogTail refreshLog;
     await(store().validAccessToken(true));
+    // The rotated session is written by a task of its own that the refresh does not wait for.
+    testing_support::drainEvents();
     EXPECT_EQ(QJsonDocument::fromJson(*bench.savedItem()).object().value("refreshToken").toString(), *store().refreshToken());
     EXPECT_TRUE(refreshLog.entries().isEmpty()) << refreshLog.entries().join('\n').toStdString();
 }

@@ -35,8 +35,28 @@ protected:
         sheet.setSync(&sync);
     }
 
+    // Nothing the test started is left running: the sync that a sign-in on the open sheet starts from the event
+    // loop would otherwise reach the fake service during the next test, or outlive the sync store.
+    void TearDown() override
+    {
+        settle();
+        AccountTest::TearDown();
+    }
+
     int listRequests() { return bench.service.count("GET", meetingsPath); }
-    void finishSync() { ASSERT_TRUE(runUntil([this] { return !sync.running(); })); }
+    // Waits for the running sync (one that has started) to end.
+    void finishSync()
+    {
+        ASSERT_TRUE(sync.running()) << "no sync runs";
+        ASSERT_TRUE(runUntil([this] { return !sync.running(); }));
+    }
+    // Lets the sheet act on what has happened (it hears of a sign-in from the event loop), then waits for any sync
+    // that this started to end.
+    void settle()
+    {
+        testing_support::drainEvents();
+        ASSERT_TRUE(runUntil([this] { return !sync.running(); }));
+    }
 
     // A finished meeting with one line, stored on this device.
     void storeMeeting()
@@ -156,7 +176,8 @@ TEST_F(AccountViewModelTest, CancelEndsTheGoogleSignInAndTheSheetStaysUsable)
     bench.service.accounts().completeGoogleSignIn(challenge, bench.service.accounts().user("person@example.com"));
     bench.clock.advance(2s);
     ASSERT_TRUE(runUntil([this] { return sheet.isSignedIn(); }));
-    finishSync();
+    settle();
+    EXPECT_EQ(sheet.backupState(), State::upToDate);
     EXPECT_EQ(listRequests(), 1);
 }
 
