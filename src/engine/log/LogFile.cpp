@@ -69,9 +69,13 @@ void trimTail(const QString &path, qint64 threshold, qint64 keep)
     struct stat info {};
     if (::fstat(source.fd, &info) != 0 || info.st_size <= threshold)
         return;
-    QByteArray kept(keep, Qt::Uninitialized);
-    if (!readFully(source.fd, kept.data(), keep, info.st_size - keep))
+    // The byte before the cut as well: the kept part begins after the first line feed from there, so it never
+    // starts with the end of a line.
+    QByteArray tailBytes(keep + 1, Qt::Uninitialized);
+    if (!readFully(source.fd, tailBytes.data(), keep + 1, info.st_size - keep - 1))
         return;
+    const qsizetype lineFeed = tailBytes.indexOf('\n');
+    const QByteArray kept = lineFeed < 0 ? QByteArray() : tailBytes.sliced(lineFeed + 1);
     QFile tail(path + QStringLiteral(".trim"));
     if (!tail.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;

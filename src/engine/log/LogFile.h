@@ -8,7 +8,8 @@ class QFile;
 // written: a FIFO, a device or a folder at the log's path is left alone (opening one could block or never end).
 namespace LogFile {
 
-// Keeps only the last `keep` bytes of the file at `path` when it is larger than `threshold`. Reads only that
+// Keeps only the whole lines within the last `keep` bytes of the file at `path` when it is larger than
+// `threshold` (`threshold` is larger than `keep`): the part of a line the cut falls in is dropped. Reads only that
 // tail, however large the file is. The tail is written beside the file and moved over it, so a failure leaves
 // the file as it was.
 void trimTail(const QString &path, qint64 threshold, qint64 keep);

@@ -57,23 +57,51 @@ protected:
 
 } // namespace
 
-TEST_F(AppLogTest, StartupTrimCutsOnlyFilesOverTheThreshold)
+TEST_F(AppLogTest, StartupTrimCutsOnlyFilesOverTheThresholdAndKeepsWholeLines)
 {
+    // Files of 100-byte lines ("…x\n"), with the line that holds the cut marked: the trim keeps the lines after
+    // it (the cut line would begin with a partial first line), or all of the last 500,000 bytes when the cut
+    // falls just after a line feed.
+    constexpr qint64 threshold = AppLog::trimThreshold, keep = AppLog::trimKeep;
     struct Case {
+        const char *name;
         qint64 size;
+        qint64 cutIntoLine; // where the cut falls in its line: 0 = at its start
         qint64 expected;
     };
-    for (const Case c : {Case{1'000'000, 1'000'000}, Case{1'000'001, 500'000}}) {
+    const Case cases[] = {
+        {"at the threshold", threshold, 0, threshold},
+        {"cut at a line start", threshold + 100, 0, keep},
+        {"cut inside a line", threshold + 1, 50, keep - 50},
+        {"cut on a line feed", threshold + 1, 99, keep - 1},
+        {"cut after a line's first character", threshold + 1, 1, keep - 99},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QByteArray bytes(c.size, 'x');
-        bytes[bytes.size() - 500'000] = 'K'; // the first byte that a trim keeps
+        // Line feeds so that the line holding the cut begins `cutIntoLine` bytes before it.
+        const qint64 cut = c.size - keep;
+        for (qint64 end = cut - c.cutIntoLine - 1; end >= 0; end -= 100)
+            bytes[end] = '\n';
+        for (qint64 end = cut - c.cutIntoLine + 99; end < c.size; end += 100)
+            bytes[end] = '\n';
+        bytes[c.size - 1] = '\n';
         writeFile(bytes);
         auto log = makeLog();
         const auto after = readFile();
-        EXPECT_EQ(after.size(), c.expected) << c.size;
-        if (c.expected == 500'000) {
-            EXPECT_EQ(after.front(), 'K');
-        }
+        EXPECT_EQ(after.size(), c.expected);
+        EXPECT_TRUE(bytes.endsWith(after));
+        if (c.expected < c.size)
+            EXPECT_EQ(bytes.at(c.size - after.size() - 1), '\n') << "the kept part begins a line";
     }
+}
+
+TEST_F(AppLogTest, StartupTrimOfATailWithoutALineFeedKeepsNothingOfIt)
+{
+    // One line longer than what a trim keeps: no part of it begins a line.
+    writeFile(QByteArray(AppLog::trimThreshold + 1, 'x') + '\n');
+    auto log = makeLog();
+    EXPECT_EQ(readFile(), QByteArray());
 }
 
 TEST_F(AppLogTest, StartupTrimOfAHugeSparseFileKeepsItsTail)
@@ -83,15 +111,12 @@ TEST_F(AppLogTest, StartupTrimOfAHugeSparseFileKeepsItsTail)
     {
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(f.resize(size - 4));
-        ASSERT_TRUE(f.seek(size - 4));
-        f.write("end\n");
+        ASSERT_TRUE(f.resize(size - 5));
+        ASSERT_TRUE(f.seek(size - 5));
+        f.write("\nend\n");
     }
     auto log = makeLog();
-    const auto after = readFile();
-    ASSERT_EQ(after.size(), AppLog::trimKeep);
-    EXPECT_TRUE(after.endsWith("end\n"));
-    EXPECT_EQ(after.count('\0'), AppLog::trimKeep - 4);
+    EXPECT_EQ(readFile(), "end\n");
 }
 
 TEST_F(AppLogTest, ANonRegularFileAtTheLogPathIsNotOpened)
