@@ -5,6 +5,8 @@ if(NOT TARGET orvinta_all)
   add_library(orvinta_all INTERFACE)
 endif()
 
+set(ORVINTA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # The layers of src/, lowest first. A layer builds on the ones below it and never on one above.
 set(ORVINTA_LAYERS core platform engine services ui app)
 
@@ -45,7 +47,32 @@ function(orvinta_headers name)
   target_link_libraries(orvinta_all INTERFACE ${name})
 endfunction()
 
-# Stops the configuration when a target of src/ links a library of a layer above its own.
+# The targets that a link item names. A generator expression is looked into, so that
+# `$<BUILD_INTERFACE:orvinta_engine_model>` counts as a link to orvinta_engine_model; an alias counts as the
+# target it stands for.
+function(orvinta_linked_targets item out)
+  set(names "${item}")
+  if(item MATCHES "\\$<")
+    string(REPLACE "::" "@@" names "${item}")
+    string(REGEX REPLACE "\\$<|[>:,]" ";" names "${names}")
+    string(REPLACE "@@" "::" names "${names}")
+  endif()
+  set(targets "")
+  foreach(name IN LISTS names)
+    if(name AND TARGET ${name})
+      get_target_property(aliased ${name} ALIASED_TARGET)
+      if(aliased)
+        set(name ${aliased})
+      endif()
+      list(APPEND targets ${name})
+    endif()
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a target of src/ links a library of a layer above its own, and has the build
+# refuse an include written with "../" that reaches into another layer (cmake/CheckIncludes.cmake) before it
+# compiles any library of src/.
 function(orvinta_check_layers)
   get_property(targets GLOBAL PROPERTY ORVINTA_LAYERED_TARGETS)
   foreach(target IN LISTS targets)
@@ -53,8 +80,9 @@ function(orvinta_check_layers)
     list(FIND ORVINTA_LAYERS ${layer} level)
     get_target_property(links ${target} LINK_LIBRARIES)
     get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
-    foreach(linked IN LISTS links interface_links)
-      if(TARGET ${linked})
+    foreach(item IN LISTS links interface_links)
+      orvinta_linked_targets("${item}" linked_targets)
+      foreach(linked IN LISTS linked_targets)
         get_target_property(linked_layer ${linked} ORVINTA_LAYER)
         if(linked_layer)
           list(FIND ORVINTA_LAYERS ${linked_layer} linked_level)
@@ -63,8 +91,24 @@ function(orvinta_check_layers)
               "the layers build on each other in the order ${ORVINTA_LAYERS}")
           endif()
         endif()
-      endif()
+      endforeach()
     endforeach()
+  endforeach()
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.hpp
+    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.cc)
+  set(stamp ${PROJECT_BINARY_DIR}/layer-includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}/src -DSTAMP=${stamp}
+      -P ${ORVINTA_CMAKE_DIR}/CheckIncludes.cmake
+    DEPENDS ${sources} ${ORVINTA_CMAKE_DIR}/CheckIncludes.cmake
+    COMMENT "Checking the includes across layers" VERBATIM)
+  add_custom_target(orvinta_layer_includes ALL DEPENDS ${stamp})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      add_dependencies(${target} orvinta_layer_includes)
+    endif()
   endforeach()
 endfunction()
 
