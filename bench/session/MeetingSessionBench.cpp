@@ -74,8 +74,9 @@ void oneFinalLine(benchmark::State &state)
     FakeTranscriber &recognizer = *meeting.transcribers.front();
     // A view that reads the lines on every change.
     qsizetype seen = 0;
-    QObject::connect(meeting.session.get(), &MeetingSession::linesChanged,
-                     [&] { seen += meeting.session->lines().size(); });
+    const auto read = [&] { seen += meeting.session->lines().size(); };
+    QObject::connect(meeting.session.get(), &MeetingSession::lineAppended, read);
+    QObject::connect(meeting.session.get(), &MeetingSession::lineChanged, read);
     const QString text = QStringLiteral("今日の会議では四半期の数字から始めましょう。");
     for (auto _ : state) {
         recognizer.sendFinal(text);

@@ -136,8 +136,10 @@ QCoro::Task<void> MeetingSession::start(AppLanguage source, AppLanguage target, 
                                  .arg(source.rawValue(), target.rawValue(), audio.rawValue()));
     const QDateTime requestedAt = m_clock.now();
 
-    if (assign(m_lines, {}, &MeetingSession::linesChanged))
+    if (!m_lines.isEmpty()) {
+        m_lines.clear();
         emit linesReset();
+    }
     m_indexByID.clear();
     m_storedLines.clear();
     m_translationFailures = 0;

@@ -41,7 +41,6 @@ class MeetingLine;
 class MeetingSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
-    Q_PROPERTY(QList<MeetingSession::Line> lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(float level READ level NOTIFY levelChanged)
     Q_PROPERTY(std::optional<QDateTime> startedAt READ startedAt NOTIFY startedAtChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
@@ -128,9 +127,8 @@ public:
 
 signals:
     void phaseChanged();
-    void linesChanged();
-    // Besides linesChanged, for views that follow the list row by row: a line was appended at `row`, the line at
-    // `row` changed in `fields`, or the whole list was replaced (emptied at a meeting's start).
+    // The lines, for views that follow the list row by row: a line was appended at `row`, the line at `row`
+    // changed in `fields`, or the whole list was replaced (emptied at a meeting's start).
     void lineAppended(int row);
     void lineChanged(int row, MeetingSession::LineFields fields);
     void linesReset();

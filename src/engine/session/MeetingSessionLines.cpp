@@ -47,13 +47,11 @@ void MeetingSession::handleUpdate(const QString &text, bool isFinal, const Chann
         const int at = m_indexByID.value(id);
         m_lines[at].original = trimmed;
         m_lines[at].isFinal = isFinal;
-        emit linesChanged();
         emit lineChanged(at, LineField::original | LineField::isFinal);
     } else {
         id = QUuid::createUuid();
         m_indexByID.insert(id, static_cast<int>(m_lines.size()));
         m_lines.append(Line{id, trimmed, QString(), channel->isMine, isFinal, m_clock.now()});
-        emit linesChanged();
         emit lineAppended(static_cast<int>(m_lines.size()) - 1);
         channel->currentLine = id;
     }
@@ -106,7 +104,6 @@ void MeetingSession::applyTranslation(const QUuid &id, const QString &translatio
     if (at == m_indexByID.constEnd())
         return;
     m_lines[*at].translation = translation;
-    emit linesChanged();
     emit lineChanged(*at, LineField::translation);
     if (m_lines.at(*at).isFinal)
         persistLine(id);

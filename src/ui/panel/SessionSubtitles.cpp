@@ -3,7 +3,13 @@
 SessionSubtitles::SessionSubtitles(MeetingSession &session, QObject *parent) : QObject(parent), m_session(session)
 {
     const auto follow = [this] { m_overlay.setLines(lastRows(m_session.lines())); };
-    connect(&m_session, &MeetingSession::linesChanged, this, follow);
+    connect(&m_session, &MeetingSession::linesReset, this, follow);
+    connect(&m_session, &MeetingSession::lineAppended, this, follow);
+    // Only the last two lines are shown: a change to an older one (a late translation) is not looked at.
+    connect(&m_session, &MeetingSession::lineChanged, this, [this, follow](int row) {
+        if (row >= m_session.lines().size() - 2)
+            follow();
+    });
     follow();
 }
 

@@ -6,7 +6,8 @@
 #include <QList>
 #include <QObject>
 
-// The floating panel's content for the meeting session: an overlay that follows the session's last two lines.
+// The floating panel's content for the meeting session: an overlay that follows the session's last two lines,
+// row by row as the session announces them.
 class SessionSubtitles : public QObject {
     Q_OBJECT
 public:

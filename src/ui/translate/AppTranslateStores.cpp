@@ -10,7 +10,6 @@ AppTranslateStores::AppTranslateStores(Parts parts, QObject *parent) : Translate
 {
     MeetingSession *session = &m_parts.session;
     connect(session, &MeetingSession::phaseChanged, this, &TranslateStores::phaseChanged);
-    connect(session, &MeetingSession::linesChanged, this, &TranslateStores::linesChanged);
     connect(session, &MeetingSession::lineAppended, this, &TranslateStores::lineAppended);
     connect(session, &MeetingSession::lineChanged, this, &TranslateStores::lineChanged);
     connect(session, &MeetingSession::linesReset, this, &TranslateStores::linesReset);

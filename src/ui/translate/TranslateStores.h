@@ -63,7 +63,6 @@ public:
 
 signals:
     void phaseChanged();
-    void linesChanged();
     // Row by row, as MeetingSession gives them: a line appended, a line's fields changed, the list replaced.
     void lineAppended(int row);
     void lineChanged(int row, MeetingSession::LineFields fields);

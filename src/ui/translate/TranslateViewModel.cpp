@@ -82,10 +82,15 @@ void TranslateViewModel::connectStores()
     m_wasRunning = stores->phase() == Phase::running;
 
     connect(stores, &TranslateStores::phaseChanged, this, &TranslateViewModel::phaseDidChange);
-    connect(stores, &TranslateStores::linesChanged, this, &TranslateViewModel::updateCentre);
-    connect(stores, &TranslateStores::linesReset, this, [this] { m_transcript->setLines(m_stores->lines()); });
-    connect(stores, &TranslateStores::lineAppended, this,
-            [this](int row) { m_transcript->appendLine(m_stores->lines(), row); });
+    // The centre depends on whether there are lines: only an append or a reset changes that.
+    connect(stores, &TranslateStores::linesReset, this, [this] {
+        m_transcript->setLines(m_stores->lines());
+        updateCentre();
+    });
+    connect(stores, &TranslateStores::lineAppended, this, [this](int row) {
+        m_transcript->appendLine(m_stores->lines(), row);
+        updateCentre();
+    });
     connect(stores, &TranslateStores::lineChanged, this, [this](int row, MeetingSession::LineFields fields) {
         m_transcript->changeLine(m_stores->lines(), row, fields);
     });

@@ -2,6 +2,8 @@
 // translated by the channel's pump, and the capture callbacks feed the recognizer and the level.
 #include "SessionFixture.h"
 
+#include <QMetaMethod>
+
 using namespace testing_support;
 
 namespace {
@@ -58,8 +60,17 @@ TEST_F(MeetingSessionLinesTest, PartialsAndTheirFinalMakeOneStoredLineTranslated
 
 TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsOnceAndOnlyTheNextStartResetsTheList)
 {
+    // The lines are announced by these three signals alone: a view follows them row by row.
+    QStringList lineSignals;
+    const QMetaObject &meta = *session->metaObject();
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        if (meta.method(i).methodType() == QMetaMethod::Signal && meta.method(i).name().startsWith("line"))
+            lineSignals << QString::fromLatin1(meta.method(i).name());
+    }
+    lineSignals.sort();
+    EXPECT_EQ(lineSignals, (QStringList{"lineAppended", "lineChanged", "linesReset"}));
+
     QStringList notes;
-    QObject::connect(session.get(), &MeetingSession::linesChanged, [&] { notes << QStringLiteral("lines"); });
     QObject::connect(session.get(), &MeetingSession::lineAppended, [&](int row) { notes << QStringLiteral("append %1").arg(row); });
     QObject::connect(session.get(), &MeetingSession::lineChanged, [&](int row, MeetingSession::LineFields fields) {
         notes << QStringLiteral("change %1 %2").arg(row).arg(fields.toInt());
@@ -72,14 +83,16 @@ TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsOnceAndOnlyTheNext
     parts.transcriber(0).sendPartial(QStringLiteral("two"));
     drainEvents();
     // original = 1, translation = 2, isFinal = 4
-    // Each update is one change of the list, whole, then its row.
-    EXPECT_EQ(notes, (QStringList{"lines", "append 0", "lines", "change 0 5", "lines", "change 0 2", "lines",
-                                  "append 1", "lines", "change 1 2"}));
+    EXPECT_EQ(notes, (QStringList{"append 0", "change 0 5", "change 0 2", "append 1", "change 1 2"}));
 
     stopMeeting();
     notes.clear();
     start();
-    EXPECT_EQ(notes, (QStringList{"lines", "reset"}));
+    EXPECT_EQ(notes, (QStringList{"reset"}));
+    stopMeeting();
+    notes.clear();
+    start();
+    EXPECT_EQ(notes, QStringList()) << "an empty list is not emptied again";
 }
 
 TEST_F(MeetingSessionLinesTest, AnEmptyFinalLeavesTheLinePartialAndTheNextTextContinuesIt)

@@ -318,7 +318,7 @@ TEST_F(MeetingSessionStartTest, ObservedValuesNotifyOnlyWhenTheyChange)
 {
     int phases = 0, lines = 0, errors = 0;
     QObject::connect(session.get(), &MeetingSession::phaseChanged, [&] { ++phases; });
-    QObject::connect(session.get(), &MeetingSession::linesChanged, [&] { ++lines; });
+    QObject::connect(session.get(), &MeetingSession::linesReset, [&] { ++lines; });
     QObject::connect(session.get(), &MeetingSession::errorMessageChanged, [&] { ++errors; });
     start();
     // idle -> starting -> running; no lines to empty, no message to clear.

@@ -29,7 +29,6 @@ void FakeTranslateStores::setPhase(Phase phase)
 void FakeTranslateStores::setLines(QList<Line> lines)
 {
     m_lines = std::move(lines);
-    emit linesChanged();
     emit linesReset();
 }
 
