@@ -40,12 +40,39 @@ void MeetingList::reload()
     const auto countBefore = m_rows.size();
     removeRowsNotIn(fresh);
     placeRowsAs(fresh);
-    // Values of the rows that stayed may have changed too (a backup, lines): the view asks again for the rows
-    // it shows.
-    if (!m_rows.empty())
-        emit dataChanged(index(0), index(rowCount() - 1));
+    // Values of the rows that stayed may have changed too (a backup, lines).
+    refreshShownRows();
     if (m_rows.size() != countBefore)
         emit countChanged();
+}
+
+MeetingList::RowTexts MeetingList::textsOf(const Meeting &meeting)
+{
+    return {ui::MeetingFormat::startedAt(meeting.startedAt()), ui::MeetingFormat::preview(meeting),
+            ui::MeetingFormat::caption(meeting), meeting.syncedAt().has_value()};
+}
+
+const MeetingList::RowTexts &MeetingList::shownTexts(const Meeting &meeting) const
+{
+    auto found = m_shown.find(&meeting);
+    if (found == m_shown.end())
+        found = m_shown.emplace(&meeting, textsOf(meeting)).first;
+    return found->second;
+}
+
+void MeetingList::refreshShownRows()
+{
+    const int total = rowCount();
+    for (int row = 0; row < total; ++row) {
+        const auto found = m_shown.find(m_rows[row].get());
+        if (found == m_shown.end())
+            continue;
+        RowTexts texts = textsOf(*m_rows[row]);
+        if (texts == found->second)
+            continue;
+        found->second = std::move(texts);
+        emit dataChanged(index(row), index(row));
+    }
 }
 
 void MeetingList::removeRowsNotIn(const std::vector<std::shared_ptr<Meeting>> &fresh)
@@ -64,6 +91,8 @@ void MeetingList::removeRowsNotIn(const std::vector<std::shared_ptr<Meeting>> &f
         while (first > 0 && !kept.contains(m_rows[first - 1].get()))
             --first;
         beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            m_shown.erase(m_rows[row].get());
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
         last = first;
@@ -112,21 +141,21 @@ QVariant MeetingList::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Meeting &meeting = *m_rows[index.row()];
-    const bool backedUp = meeting.syncedAt().has_value();
-    switch (role) {
-    case MeetingIdRole:
+    if (role == MeetingIdRole)
         return meeting.persistentID();
+    const RowTexts &texts = shownTexts(meeting);
+    switch (role) {
     case StartedAtRole:
-        return ui::MeetingFormat::startedAt(meeting.startedAt());
+        return texts.startedAt;
     case PreviewRole:
-        return ui::MeetingFormat::preview(meeting);
+        return texts.preview;
     case CaptionRole:
-        return ui::MeetingFormat::caption(meeting);
+        return texts.caption;
     case BadgeSymbolRole:
-        return backedUp ? QStringLiteral("checkmark.icloud") : QStringLiteral("icloud.slash");
+        return texts.backedUp ? QStringLiteral("checkmark.icloud") : QStringLiteral("icloud.slash");
     case BadgeLabelRole:
-        return backedUp ? QCoreApplication::translate(ui::textContext, "Backed up")
-                        : QCoreApplication::translate(ui::textContext, "Only on this device");
+        return texts.backedUp ? QCoreApplication::translate(ui::textContext, "Backed up")
+                              : QCoreApplication::translate(ui::textContext, "Only on this device");
     default:
         return {};
     }

@@ -170,3 +170,65 @@ TEST_F(MeetingListTest, aPreviewReadsOnlyTheFirstLine)
     EXPECT_EQ(lines[1]->translation(), QStringLiteral("changed on disk"));
     EXPECT_EQ(lines[2]->translation(), QStringLiteral("changed on disk"));
 }
+
+// With the history open during a meeting, every saved line changes the store: the rows that show the same texts
+// are left alone, and a row whose texts changed is announced alone.
+TEST_F(MeetingListTest, aStoreChangeAnnouncesOnlyTheRowsWhoseTextsChanged)
+{
+    std::vector<std::shared_ptr<Meeting>> meetings;
+    for (int day = 1; day <= 6; ++day)
+        meetings.push_back(addMeeting(QStringLiteral("2025-03-%1 10:00").arg(day, 2, 10, QLatin1Char('0'))));
+    auto recording = addMeeting(QStringLiteral("2025-03-09 10:00"), {}, false);
+    MeetingList list(*context);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A view that has shown every row.
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (const auto role : list.roleNames().keys())
+            list.data(list.index(row), role);
+    }
+    QSignalSpy changes(&list, &QAbstractItemModel::dataChanged);
+    const auto announcedRows = [&] {
+        QList<int> rows;
+        for (const auto &change : changes) {
+            for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row)
+                rows << row;
+        }
+        changes.clear();
+        return rows;
+    };
+
+    auto line = std::make_shared<MeetingLine>(0, QStringLiteral("会議中"), QString(), false, storeClock.now());
+    line->setMeeting(recording);
+    testing_support::drainEvents();
+    EXPECT_EQ(announcedRows(), QList<int>()) << "a line of the meeting being recorded";
+
+    meetings[1]->setSyncedAt(QDateTime::currentDateTime());
+    testing_support::drainEvents();
+    const int backedUp = list.rowOf(meetings[1]->persistentID());
+    EXPECT_EQ(announcedRows(), QList<int>{backedUp}) << "a backup";
+    EXPECT_EQ(text(list, backedUp, MeetingList::BadgeLabelRole), QStringLiteral("Backed up"));
+
+    meetings[4]->sortedLines().front()->setTranslation(QStringLiteral("Hello"));
+    meetings[2]->setDuration(3723);
+    testing_support::drainEvents();
+    const int previewed = list.rowOf(meetings[4]->persistentID()), longer = list.rowOf(meetings[2]->persistentID());
+    QList<int> expected{previewed, longer};
+    std::sort(expected.begin(), expected.end());
+    QList<int> announced = announcedRows();
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, expected) << "a first line's translation and a duration";
+    EXPECT_EQ(text(list, previewed, MeetingList::PreviewRole), QStringLiteral("Hello"));
+    EXPECT_EQ(text(list, longer, MeetingList::CaptionRole), QStringLiteral("ja → en · 1h 2m 3s"));
+}
+
+// A row that no view has read yet is not announced when its meeting changes, and shows the new texts when read.
+TEST_F(MeetingListTest, aRowNotYetShownReadsTheNewTexts)
+{
+    auto meeting = addMeeting(QStringLiteral("2025-03-05 10:00"));
+    MeetingList list(*context);
+    QSignalSpy changes(&list, &QAbstractItemModel::dataChanged);
+    meeting->setSyncedAt(QDateTime::currentDateTime());
+    testing_support::drainEvents();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(text(list, 0, MeetingList::BadgeLabelRole), QStringLiteral("Backed up"));
+}
