@@ -113,6 +113,16 @@ void addHistoryScenes(Gallery &gallery)
     gallery.render(QStringLiteral("history-detail-copied"), scene("MeetingPageScene.qml"),
                    {{QStringLiteral("detail"), QVariant::fromValue(&page)}}, false,
                    [&](QQuickItem &) { page.copyTranscript(); });
+
+    // A line of 2 MB of words between two ordinary ones: the row shows its beginning and "…".
+    const QByteArray words = QByteArray("and the numbers went on and on ").repeated(2 * 1024 * 1024 / 31);
+    const auto longLine = addMeeting(*context, QStringLiteral("2025-02-28T09:00:00"), 600, "en", "ja", true,
+                                     {{"Before the long line.", "長い行の前です。"},
+                                      {words.constData(), words.constData()},
+                                      {"After it.", "その後です。"}});
+    MeetingDetailModel longPage(longLine, desktop, core::Clock::system());
+    gallery.render(QStringLiteral("history-detail-long-line"), scene("MeetingPageScene.qml"),
+                   {{QStringLiteral("detail"), QVariant::fromValue(&longPage)}}, true);
     QLocale::setDefault(QLocale::system());
 }
 
