@@ -117,17 +117,34 @@ QUrl resolve(const QUrl &base, const QString &path)
     return base.resolved(QUrl(path));
 }
 
+namespace {
+
+QNetworkAccessManager *makeManager()
+{
+    auto *m = new QNetworkAccessManager();
+    m->setTransferTimeout(idleTimeoutSeconds * 1000);
+    // A redirect would carry the method, the body and the bearer token to wherever the reply points.
+    m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return m;
+}
+
+// The requests that must not be sent twice (see OneTimeBody) go through a manager of their own and never take a
+// connection kept from an earlier reply: one the service closed while idle would fail them, as Qt may not send
+// them again. Their connections are dropped as soon as their reply is in.
+QNetworkAccessManager &onceSession()
+{
+    Q_ASSERT(core::isMainThread());
+    static QNetworkAccessManager *manager = makeManager();
+    return *manager;
+}
+
+} // namespace
+
 QNetworkAccessManager &session()
 {
     Q_ASSERT(core::isMainThread());
     // Kept until the process ends; Qt's manager keeps cookies and credentials in memory only and has no cache.
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager();
-        m->setTransferTimeout(idleTimeoutSeconds * 1000);
-        // A redirect would carry the method, the body and the bearer token to wherever the reply points.
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return m;
-    }();
+    static QNetworkAccessManager *manager = makeManager();
     return *manager;
 }
 
@@ -169,9 +186,10 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     } else {
         // Read once only, so that Qt cannot send it a second time by itself (see OneTimeBody).
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
         request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
         auto *device = new OneTimeBody(data);
-        sent = session().sendCustomRequest(request, verb, device);
+        sent = onceSession().sendCustomRequest(request, verb, device);
         device->setParent(sent);
     }
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
