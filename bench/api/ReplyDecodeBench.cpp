@@ -30,7 +30,8 @@ using testing_support::PeakMemory;
 namespace {
 
 // A meeting on the wire of about `bytes` bytes: lines of a long English sentence and its Japanese translation,
-// about 450 bytes each, as a real meeting's lines are.
+// about 520 bytes each, as a real meeting's lines are (so the largest reply stays within the entries a meeting
+// may have).
 QByteArray meetingOfSize(qint64 bytes)
 {
     const double start = 1'700'000'000'000;
@@ -39,7 +40,8 @@ QByteArray meetingOfSize(qint64 bytes)
     for (int i = 0; size < bytes - 600; ++i) {
         const QJsonObject entry{{"timestamp", start + 4000.0 * i},
                                 {"sourceText", QStringLiteral("Line %1: we should move the release to next Thursday so "
-                                                              "that the team has time to finish the review properly.")
+                                                              "that the team has time to finish the review properly, as we agreed last week. Everyone has "
+                                                              "seen the plan and nobody objected to it.")
                                                    .arg(i)},
                                 {"translatedText", QStringLiteral("%1行目：チームがレビューをきちんと終えられるように、"
                                                                   "リリースを来週の木曜日に移すべきです。")
