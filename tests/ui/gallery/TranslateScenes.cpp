@@ -132,6 +132,9 @@ void addTranslateScenes(Gallery &gallery)
         stores.setErrorMessage(
             AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription());
         render(gallery, QStringLiteral("translate-error-banner"), stores, true);
+        // The microphone's start without a sound server.
+        stores.setErrorMessage(AudioCaptureError(AudioCaptureError::Code::microphoneDenied).localizedDescription());
+        render(gallery, QStringLiteral("translate-microphone-error-banner"), stores, true);
 
         // A running meeting whose sound is gone for now, and a store that cannot keep meetings.
         stores.setPhase(Phase::running);
