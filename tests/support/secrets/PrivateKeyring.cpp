@@ -145,13 +145,19 @@ bool PrivateKeyring::answerPrompt()
     return runTool(QStringLiteral("xdotool"), promptWindow + QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync")})
         && runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                                                QString::fromLatin1(password)})
-        && runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        && runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}) && promptHasGone();
 }
 
 bool PrivateKeyring::dismissPrompt()
 {
     return runTool(QStringLiteral("xdotool"), promptWindow + QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync")})
-        && runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        && runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}) && promptHasGone();
+}
+
+bool PrivateKeyring::promptHasGone()
+{
+    // A closing prompt would pass for the next one.
+    return runUntil([] { return !isPromptShown(); });
 }
 
 } // namespace testing_support

@@ -43,6 +43,8 @@ public:
     static bool dismissPrompt();
 
 private:
+    // Waits until the answered prompt has left the screen.
+    static bool promptHasGone();
     QString call(const QStringList &arguments, bool *ok = nullptr);
 
     QTemporaryDir m_dir;
