@@ -114,6 +114,8 @@ void FakeService::reset()
 
 void FakeService::script(const QString &method, const QString &path, Scripted scripted)
 {
+    if (scripted.gzip && scripted.status)
+        HttpServer::gzipped(scripted.body, scripted.padding);
     m_scripts.push_back(Script{method, path, std::move(scripted)});
 }
 

@@ -43,7 +43,7 @@ QByteArray reasonPhrase(int status)
 
 // `body` and `padding` blanks after it, gzip-encoded. The blanks are fed in pieces, so a padding of gigabytes
 // needs no more memory than its compressed form.
-QByteArray gzipped(const QByteArray &body, qint64 padding)
+QByteArray compressed(const QByteArray &body, qint64 padding)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
@@ -151,6 +151,19 @@ std::optional<HttpRequest> takeRequest(QByteArray &buffer)
 }
 
 } // namespace
+
+QByteArray HttpServer::gzipped(const QByteArray &body, qint64 padding)
+{
+    static QByteArray lastBody;
+    static qint64 lastPadding = -1;
+    static QByteArray last;
+    if (padding != lastPadding || body != lastBody) {
+        last = compressed(body, padding);
+        lastBody = body;
+        lastPadding = padding;
+    }
+    return last;
+}
 
 void HttpServer::Reply::send(const HttpResponse &response) const
 {

@@ -47,6 +47,11 @@ public:
     void paddedBytesSent(qint64 n) { m_paddedWritten += n; }
     void paddedReplyEnded() { m_paddedCompleted = true; }
 
+    // `body` and `padding` blanks after it, gzip-encoded. The last one made is kept: a padding of a gigabyte takes
+    // long to compress on a busy machine, so FakeService::script makes it before any request waits for it (a
+    // client's idle time limit would run out meanwhile).
+    static QByteArray gzipped(const QByteArray &body, qint64 padding);
+
 private:
     void accept();
     void readFrom(HttpConnection *connection);
