@@ -3,12 +3,14 @@
 #include "app/instance/RunningCopy.h"
 #include "core/AllocatorSetting.h"
 #include "core/AppPaths.h"
+#include "platform/desktop/DesktopAppearance.h"
 #include "ui/app/AfterFirstFrame.h"
 #include "ui/app/OrvintaApp.h"
 #include "ui/app/PlatformChoice.h"
 #include "ui/app/QuitSignals.h"
 #include "ui/app/SceneGraphChoice.h"
 #include "ui/i18n/Translations.h"
+#include "ui/style/AppAppearance.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,6 +37,8 @@ int main(int argc, char *argv[])
     // The installed desktop entry and icon (src/app/desktop) are named after the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvinta"));
     ui::installTranslations(application);
+    // Light or dark as the desktop says, before the first window is made.
+    ui::AppAppearance appearance(platform::DesktopAppearance::forThisUser(&application));
 
     // One copy per data folder: a later launch shows the running copy's window and ends, before it opens anything.
     RunningCopy runningCopy(core::AppPaths::dataDir());

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QPointer>
 
@@ -55,10 +56,16 @@ QString MeetingDetailModel::title() const
     return ui::MeetingFormat::startedAt(m_meeting->startedAt());
 }
 
+QString MeetingDetailModel::saveFolder(const QString &documents, const QString &home)
+{
+    // Qt names the documents folder whether or not it was ever made.
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : home;
+}
+
 QUrl MeetingDetailModel::suggestedFolder() const
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(documents.isEmpty() ? QDir::homePath() : documents);
+    return QUrl::fromLocalFile(
+        saveFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()));
 }
 
 QUrl MeetingDetailModel::suggestedFile() const

@@ -49,9 +49,11 @@ public:
 
     const std::shared_ptr<Meeting> &meeting() const { return m_meeting; }
     QString title() const;
-    // Where "Save as Text…" proposes to save: the documents folder (the home folder without one), in a file
-    // named after the meeting's start with characters a file name should not carry left out.
+    // Where "Save as Text…" proposes to save: the documents folder where it exists (a fresh home has none),
+    // else the home folder, in a file named after the meeting's start with characters a file name should not
+    // carry left out.
     QUrl suggestedFolder() const;
+    static QString saveFolder(const QString &documents, const QString &home);
     QUrl suggestedFile() const;
     bool isSaving() const { return m_isSaving; }
     // Why the last save failed; empty after a save that worked and before any.

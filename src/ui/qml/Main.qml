@@ -21,15 +21,18 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
-    menuBar: MenuBar {
-        Menu {
+    menuBar: AppMenuBar {
+        AppMenu {
+            objectName: "helpMenu"
             title: qsTranslate("Orvinta", "Help")
 
-            MenuItem {
+            AppMenuItem {
+                objectName: "copyDiagnosticLogCommand"
                 text: qsTranslate("Orvinta", "Copy Diagnostic Log")
                 onTriggered: window.application.copyDiagnosticLog()
             }
-            MenuItem {
+            AppMenuItem {
+                objectName: "showLogFileCommand"
                 text: qsTranslate("Orvinta", "Show Log File in Finder")
                 onTriggered: window.application.showLogFileInFileManager()
             }

@@ -97,6 +97,11 @@ QCoro::Task<void> AppTranslateStores::refresh(AppLanguage source, AppLanguage ta
     return m_parts.readiness.refresh(source, target, audio);
 }
 
+QCoro::Task<Readiness::State> AppTranslateStores::check(ReadinessKind kind)
+{
+    return m_parts.readiness.check(kind);
+}
+
 QCoro::Task<void> AppTranslateStores::downloadAll()
 {
     return m_parts.readiness.downloadAll();

@@ -42,6 +42,7 @@ public:
     QList<AppLanguage> serverRecognitionLanguages() const override;
     QCoro::Task<void> refresh(AppLanguage source, AppLanguage target, AudioSource audio) override;
     QCoro::Task<void> downloadAll() override;
+    QCoro::Task<Readiness::State> check(ReadinessKind kind) override;
     QCoro::Task<void> download(ReadinessKind kind) override;
 
     QCoro::Task<void> sync() override;

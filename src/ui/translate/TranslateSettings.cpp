@@ -46,6 +46,12 @@ AudioSource TranslateSettings::audioSource() const
     return stored<AudioSource>(m_settings, audioSourceKey, AudioSource::system);
 }
 
+bool TranslateSettings::languagesChosen() const
+{
+    return m_settings.stringValue(QString::fromLatin1(sourceKey)).has_value()
+        || m_settings.stringValue(QString::fromLatin1(targetKey)).has_value();
+}
+
 void TranslateSettings::setShowsFloatingSubtitles(bool shows)
 {
     const bool before = showsFloatingSubtitles();

@@ -51,6 +51,9 @@ public:
     void setTarget(AppLanguage language);
     void setAudioSource(AudioSource source);
 
+    // Whether either language was ever chosen (stored); before that both read as their defaults.
+    bool languagesChosen() const;
+
     // The old source becomes the target, then the old target the source.
     Q_INVOKABLE void swapLanguages();
 

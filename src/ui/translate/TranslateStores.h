@@ -52,6 +52,8 @@ public:
     virtual QCoro::Task<void> refresh(AppLanguage source, AppLanguage target, AudioSource audio) = 0;
     virtual QCoro::Task<void> downloadAll() = 0;
     virtual QCoro::Task<void> download(ReadinessKind kind) = 0;
+    // Checks one requirement without showing it (the language menus' marks); changes no item.
+    virtual QCoro::Task<Readiness::State> check(ReadinessKind kind) = 0;
 
     // A backup of the store of meetings for the signed-in user (returns at once when nobody is signed in).
     virtual QCoro::Task<void> sync() = 0;

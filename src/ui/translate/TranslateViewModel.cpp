@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -64,6 +65,7 @@ TranslateViewModel::TranslateViewModel(std::shared_ptr<TranslateStores> stores, 
 {
     connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::languagesChanged);
     connect(m_settings.get(), &TranslateSettings::targetChanged, this, &TranslateViewModel::languagesChanged);
+    connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::availabilityChanged);
     connectStores();
 }
 
@@ -109,7 +111,7 @@ void TranslateViewModel::appear()
         return;
     m_appeared = true;
     m_translationHosts = m_stores->hostTranslation();
-    restartReadinessTask();
+    checkAvailability();
     TranslateSettings *settings = m_settings.get();
     m_screenConnections = {
         connect(settings, &TranslateSettings::sourceChanged, this, &TranslateViewModel::readinessChoiceChanged),
@@ -135,7 +137,39 @@ void TranslateViewModel::disappear()
     m_screenConnections.clear();
     if (m_readinessTask.isValid())
         m_readinessTask.cancel();
+    if (m_availabilityTask.isValid())
+        m_availabilityTask.cancel();
     m_translationHosts.reset();
+}
+
+void TranslateViewModel::checkAvailability()
+{
+    if (m_settings->languagesChosen())
+        restartReadinessTask();
+    m_availabilityTask = core::spawn([self = QPointer<TranslateViewModel>(this), stores = m_stores](
+                                         core::CancelToken token) -> QCoro::Task<void> {
+        LanguageAvailability availability = co_await LanguageAvailability::check(stores);
+        if (self && !token.isCancelled())
+            self->availabilityChecked(std::move(availability));
+    });
+}
+
+void TranslateViewModel::availabilityChecked(LanguageAvailability availability)
+{
+    const bool changed = !(availability == m_availability);
+    m_availability = std::move(availability);
+    if (changed)
+        emit availabilityChanged();
+    if (m_settings->languagesChosen())
+        return;
+    // A first launch: the default pair stands where this computer can serve it; otherwise one that works is
+    // chosen (and so stored) before anything is checked, so the first screen leads somewhere.
+    const LanguageAvailability::Pair defaults{m_settings->source(), m_settings->target()};
+    if (const auto pair = m_availability.firstLaunchPair(defaults); pair && *pair != defaults) {
+        m_settings->setSource(pair->first);
+        m_settings->setTarget(pair->second);
+    }
+    restartReadinessTask();
 }
 
 void TranslateViewModel::readinessChoiceChanged()
@@ -213,6 +247,21 @@ QVariantList TranslateViewModel::languageChoices() const
                             {QStringLiteral("name"), language.displayName()}};
     }
     return list;
+}
+
+QStringList TranslateViewModel::unavailableSpokenLanguages() const
+{
+    return m_availability.unavailableSpoken();
+}
+
+QStringList TranslateViewModel::unavailableSubtitleLanguages() const
+{
+    return m_availability.unavailableSubtitles(m_settings->source());
+}
+
+QString TranslateViewModel::availabilityHint() const
+{
+    return m_availability.hint();
 }
 
 QString TranslateViewModel::sourceName() const

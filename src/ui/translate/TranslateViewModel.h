@@ -4,6 +4,7 @@
 #include "core/TaskHandle.h"
 #include "platform/capabilities/Capabilities.h"
 #include "ui/translate/ControlBarModel.h"
+#include "ui/translate/LanguageAvailability.h"
 #include "ui/translate/ReadinessCardModel.h"
 #include "ui/translate/TranscriptModel.h"
 #include "ui/translate/TranslateSettings.h"
@@ -42,6 +43,9 @@ class TranslateViewModel : public QObject {
     Q_PROPERTY(Centre centre READ centre NOTIFY centreChanged)
     Q_PROPERTY(bool languageBarEnabled READ languageBarEnabled NOTIFY phaseChanged)
     Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
+    Q_PROPERTY(QStringList unavailableSpokenLanguages READ unavailableSpokenLanguages NOTIFY availabilityChanged)
+    Q_PROPERTY(QStringList unavailableSubtitleLanguages READ unavailableSubtitleLanguages NOTIFY availabilityChanged)
+    Q_PROPERTY(QString availabilityHint READ availabilityHint NOTIFY availabilityChanged)
     Q_PROPERTY(QString sourceName READ sourceName NOTIFY languagesChanged)
     Q_PROPERTY(QString targetName READ targetName NOTIFY languagesChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
@@ -87,6 +91,13 @@ public:
     Centre centre() const;
     bool languageBarEnabled() const;
     QVariantList languageChoices() const;
+    // The languages the menus mark as not usable on this computer (raw values): spoken languages without speech
+    // recognition; subtitle languages the current spoken language cannot be translated into.
+    QStringList unavailableSpokenLanguages() const;
+    QStringList unavailableSubtitleLanguages() const;
+    // Which language pairs work here, for the setup card; empty when every pair does.
+    QString availabilityHint() const;
+    const LanguageAvailability &availability() const { return m_availability; }
     QString sourceName() const;
     QString targetName() const;
     bool hasError() const;
@@ -115,10 +126,15 @@ signals:
     void errorMessageChanged();
     void readinessChanged();
     void levelChanged();
+    void availabilityChanged();
 
 private:
     void connectStores();
     void restartReadinessTask();
+    // Asks which languages can be served here; on a first launch whose default pair cannot be served, chooses
+    // one that can before the readiness task first runs.
+    void checkAvailability();
+    void availabilityChecked(LanguageAvailability availability);
     // A choice changed: the readiness task runs again once the current event is done, and only when the choice
     // differs from the one it runs for, so a swap (two changes at once) checks the swapped pair alone.
     void readinessChoiceChanged();
@@ -137,6 +153,8 @@ private:
     bool m_appeared = false;
     std::unique_ptr<QObject> m_translationHosts;
     core::TaskHandle<void> m_readinessTask;
+    core::TaskHandle<void> m_availabilityTask;
+    LanguageAvailability m_availability;
     QString m_readinessTaskChoice;
     bool m_readinessRestartQueued = false;
     std::vector<QMetaObject::Connection> m_screenConnections; // what only an appeared screen follows

@@ -1,6 +1,10 @@
 #include "ui/update/UpdatePromptModel.h"
 
+#include "engine/log/AppLog.h"
 #include "platform/desktop/Desktop.h"
+#include "ui/i18n/Translations.h"
+
+#include <QCoreApplication>
 
 UpdatePromptModel::UpdatePromptModel(QString latestVersion, QUrl downloadURL, platform::Desktop &desktop,
                                      QObject *parent)
@@ -20,6 +24,16 @@ void UpdatePromptModel::setUpdate(const QString &latestVersion, const QUrl &down
 
 void UpdatePromptModel::openDownload()
 {
-    // What happens when nothing takes the address is the desktop's affair; the prompt stays either way.
-    m_desktop.openUrl(m_downloadURL);
+    // The prompt stays either way.
+    QString failure;
+    if (!m_desktop.openUrl(m_downloadURL)) {
+        logWarn(QStringLiteral("update"), QStringLiteral("could not open the download address in a browser"));
+        failure = QCoreApplication::translate(
+            ui::textContext,
+            "No web browser could be opened for the download. Set a default web browser, then try again.");
+    }
+    if (failure == m_downloadFailure)
+        return;
+    m_downloadFailure = failure;
+    emit downloadFailureChanged();
 }

@@ -10,11 +10,13 @@
 #include "support/EventLoop.h"
 #include "support/fakeservice/FakeService.h"
 #include "support/testcontrol/RealAppTest.h"
+#include "support/testcontrol/ScreenPixels.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,28 @@ TEST_F(AccountScreensTest, ARequiredUpdateReplacesTheMainScreenUntilACheckClears
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("primaryButton")); }));
     EXPECT_EQ(checks(), 3);
     EXPECT_FALSE(app->isShown(QStringLiteral("requiredUpdateView")));
+    EXPECT_TRUE(app->isShown(QStringLiteral("dismissButton")));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// Nothing on this desktop opens web pages (no browser set, nothing on the path that opens one): the update
+// banner's Download says so, as the sign-in and the log file's command do.
+TEST_F(AccountScreensTest, TheUpdateBannersDownloadSaysSoWhenNoBrowserCanBeOpened)
+{
+    service.appVersion().set(QStringLiteral("9.0.0"), QStringLiteral("0.0.1"), downloadUrl);
+    QTemporaryDir emptyPath;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ORVINTA_API_URL"), service.url().toString());
+    environment.insert(QStringLiteral("PATH"), emptyPath.path());
+    launch(environment);
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("dismissButton")); }, patience));
+    EXPECT_FALSE(app->isShown(QStringLiteral("downloadFailure")));
+    ASSERT_TRUE(app->click(QStringLiteral("downloadButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("downloadFailure")); }))
+        << errors().toStdString();
+    ScreenPixels::keepScreen(QStringLiteral("update-banner-no-browser"));
+    EXPECT_EQ(text(QStringLiteral("downloadFailure")),
+              "No web browser could be opened for the download. Set a default web browser, then try again.");
     EXPECT_TRUE(app->isShown(QStringLiteral("dismissButton")));
     EXPECT_EQ(app->quit(), 0);
 }

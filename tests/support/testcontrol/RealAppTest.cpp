@@ -16,13 +16,35 @@ void RealAppTest::TearDown()
 {
     if (app && app->process().state() != QProcess::NotRunning)
         app->quit();
+    if (windowManager.state() != QProcess::NotRunning) {
+        windowManager.terminate();
+        windowManager.waitForFinished(10000);
+    }
+}
+
+void RealAppTest::runWindowManager()
+{
+    // A window manager that ran before leaves its mark on the root window.
+    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(windowManager.waitForStarted()) << "openbox does not start";
+    // Running once the root window names its check window.
+    const auto managing = [] {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+    };
+    ASSERT_TRUE(AppUnderTest::waitUntil(managing)) << "openbox does not manage the display";
 }
 
 void RealAppTest::launch(const QProcessEnvironment &extra)
 {
     auto environment = AppUnderTest::environmentIn(home.path());
     environment.insert(extra);
-    app = std::make_unique<AppUnderTest>(QStringLiteral(ORVINTA_TEST_APP), environment);
+    // ORVINTA_APP_UNDER_TEST runs another build of the program (an older one, to see what a change changed).
+    const QString program = qEnvironmentVariable("ORVINTA_APP_UNDER_TEST", QStringLiteral(ORVINTA_TEST_APP));
+    app = std::make_unique<AppUnderTest>(program, environment);
     ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("primaryButton")); }))
         << app->errorOutput().toStdString();

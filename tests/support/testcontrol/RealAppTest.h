@@ -3,6 +3,7 @@
 #include "support/audio/PulseAudioControl.h"
 #include "support/testcontrol/AppUnderTest.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,6 +29,9 @@ protected:
     // Starts the application in English with this test's folders (and `extra` added to its environment), and
     // waits for the translate screen's primary button.
     void launch(const QProcessEnvironment &extra = {});
+    // Runs the openbox window manager on the X server until the test ends, as a desktop would: windows are
+    // activated, so the keyboard reaches them. Call before launch().
+    void runWindowManager();
     // Ends the application as a crash would (SIGKILL) and waits for its end.
     void kill();
 
@@ -53,6 +57,7 @@ protected:
     QStringList logLines() const;
 
     QTemporaryDir home;
+    QProcess windowManager;
     PulseAudioControl pulse;
     std::unique_ptr<AppUnderTest> app;
 };

@@ -11,6 +11,7 @@ void addStyleScenes(Gallery &gallery)
     const auto scene = [](const char *file) { return QUrl(QStringLiteral("qrc:/gallery/") + file); };
     gallery.render(QStringLiteral("surfaces"), scene("Surfaces.qml"), {}, true);
     gallery.render(QStringLiteral("buttons"), scene("Buttons.qml"), {}, true);
+    gallery.render(QStringLiteral("menus"), scene("Menus.qml"), {}, true);
     gallery.render(QStringLiteral("text-styles"), scene("TextStyles.qml"), {}, true);
     gallery.render(QStringLiteral("icons"), scene("IconTable.qml"),
                    {{QStringLiteral("symbols"), ui::Icons::symbols()}});

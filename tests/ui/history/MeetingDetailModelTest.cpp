@@ -160,4 +160,31 @@ TEST_F(MeetingDetailModelTest, aLongLineIsShownCutWhileCopyAndSaveKeepItWhole)
     longPage.copyTranscript();
     ASSERT_FALSE(desktop.copied.isEmpty());
     EXPECT_TRUE(desktop.copied.last().contains(words));
+
+// "Save as Text…" must propose a folder that exists: a fresh home has no documents folder, and a save dialog
+// opened on a missing folder lists another one and saves nowhere.
+TEST(MeetingDetailModelSaveFolderTest, proposesTheDocumentsFolderOnlyWhereItExists)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString notAFolder = home.filePath(QStringLiteral("notes"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("Papers"))));
+    const QString papers = home.filePath(QStringLiteral("Papers"));
+
+    const struct {
+        const char *name;
+        QString documents;
+        QString expected;
+    } cases[] = {
+        {"an existing documents folder", papers, papers},
+        {"a documents folder that was never made", documents, home.path()},
+        {"no documents folder known", QString(), home.path()},
+        {"a file where the folder should be", notAFolder, home.path()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MeetingDetailModel::saveFolder(c.documents, home.path()), c.expected) << c.name;
 }

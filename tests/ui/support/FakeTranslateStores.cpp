@@ -107,6 +107,12 @@ QCoro::Task<void> FakeTranslateStores::refresh(AppLanguage source, AppLanguage t
         onRefresh();
 }
 
+QCoro::Task<Readiness::State> FakeTranslateStores::check(ReadinessKind kind)
+{
+    const auto found = checkStates.find(kind);
+    co_return found == checkStates.end() ? ReadinessState::ready() : found->second;
+}
+
 QCoro::Task<void> FakeTranslateStores::downloadAll()
 {
     calls << QStringLiteral("downloadAll");

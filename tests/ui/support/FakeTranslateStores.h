@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 
 namespace testing_support {
 
@@ -24,6 +25,9 @@ public:
     // make everything ready).
     std::function<void()> onRefresh;
     std::function<void()> onDownloadAll;
+
+    // What check answers for a requirement (ready when not set); checks are not written to `calls`.
+    std::map<ReadinessKind, ReadinessState> checkStates;
 
     bool panelVisible = false;
     int hostsMade = 0;
@@ -55,6 +59,7 @@ public:
     QCoro::Task<void> refresh(AppLanguage source, AppLanguage target, AudioSource audio) override;
     QCoro::Task<void> downloadAll() override;
     QCoro::Task<void> download(ReadinessKind kind) override;
+    QCoro::Task<Readiness::State> check(ReadinessKind kind) override;
 
     QCoro::Task<void> sync() override;
     void setPanelVisible(bool visible) override;

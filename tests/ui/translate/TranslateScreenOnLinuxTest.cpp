@@ -5,6 +5,7 @@
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
 #include "support/testcontrol/RealAppTest.h"
+#include "support/testcontrol/ScreenPixels.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -32,8 +33,43 @@ TEST_F(TranslateScreenOnLinuxTest, JapaneseNeedsASetupThatThisDeviceCannotComple
     EXPECT_EQ(text(QStringLiteral("readinessTitle.0")), "Speech Recognition · Japanese");
     EXPECT_EQ(text(QStringLiteral("readinessTitle.1")), "Translation · Japanese → English");
     EXPECT_TRUE(app->isShown(QStringLiteral("unavailableNote")));
+    ScreenPixels::keepScreen(QStringLiteral("japanese-setup-card"));
+    // The note says what works instead.
+    EXPECT_EQ(text(QStringLiteral("unavailableNoteText")),
+              "One of these languages is not available on this device. Choose another language. "
+              "What works on this device: English → English.");
     EXPECT_EQ(text(QStringLiteral("primaryButton")), "Download & Start");
     EXPECT_FALSE(isEnabled(QStringLiteral("primaryButton")));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// A first launch here, where no Japanese speech model and no translation exist, starts from a pair that works,
+// and the language menus mark the languages that cannot be used.
+TEST_F(TranslateScreenOnLinuxTest, AFirstLaunchStartsFromAPairThatWorksAndMarksTheOthers)
+{
+    launch();
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
+    EXPECT_EQ(app->read(QStringLiteral("spokenLanguageMenu"), QStringLiteral("languageName")).toString(), "English");
+    EXPECT_EQ(app->read(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("languageName")).toString(), "English");
+
+    const struct {
+        const char *menu;
+        const char *prefix;
+    } menus[] = {{"spokenLanguageMenu", "spokenLanguage"}, {"subtitleLanguageMenu", "subtitleLanguage"}};
+    for (const auto &menu : menus) {
+        SCOPED_TRACE(menu.menu);
+        const QString prefix = QString::fromLatin1(menu.prefix);
+        ASSERT_TRUE(app->click(QString::fromLatin1(menu.menu)));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(prefix + QStringLiteral(".ja")); }));
+        EXPECT_TRUE(app->isShown(QStringLiteral("unavailableMark")));
+        ScreenPixels::keepScreen(QStringLiteral("first-launch-") + QString::fromLatin1(menu.menu));
+        for (const auto &[language, unavailable] : {std::pair{".ja", true}, {".en", false}, {".zh", true}})
+            EXPECT_EQ(app->read(prefix + QLatin1String(language), QStringLiteral("isUnavailable")).toBool(), unavailable)
+                << language;
+        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(prefix + QStringLiteral(".ja")); }));
+    }
     EXPECT_EQ(app->quit(), 0);
 }
 

@@ -267,3 +267,92 @@ TEST_F(TranslateScreenTest, DismissingTheErrorClearsTheSessionsMessage)
 }
 
 } // namespace
+
+namespace {
+
+// This computer as Linux has it: English speech only, no translation between different languages.
+void englishOnly(FakeTranslateStores &stores)
+{
+    for (const AppLanguage language : {ja, zh})
+        stores.checkStates.insert_or_assign(Kind::speech(language), State::unsupported());
+    for (const AppLanguage source : AppLanguage::allCases())
+        for (const AppLanguage target : AppLanguage::allCases())
+            if (source != target)
+                stores.checkStates.insert_or_assign(Kind::translation(source, target), State::unsupported());
+}
+
+} // namespace
+
+TEST_F(TranslateScreenTest, AFirstLaunchWhereTheDefaultPairCannotBeServedChoosesEnglishToEnglish)
+{
+    englishOnly(*stores);
+    show();
+    EXPECT_EQ(screen->settings()->source(), en);
+    EXPECT_EQ(screen->settings()->target(), en);
+    EXPECT_TRUE(screen->settings()->languagesChosen());
+    // Only the chosen pair is checked: the default one never shows its setup card.
+    EXPECT_EQ(storeCalls(), QStringList({"refresh en-en-system"}));
+    EXPECT_EQ(screen->unavailableSpokenLanguages(), QStringList({"ja", "zh"}));
+    EXPECT_EQ(screen->unavailableSubtitleLanguages(), QStringList({"ja", "zh"}));
+    EXPECT_EQ(screen->availabilityHint(), "What works on this device: English → English.");
+}
+
+TEST_F(TranslateScreenTest, ALaterLaunchKeepsTheChosenPairAndMarksWhatCannotBeUsed)
+{
+    englishOnly(*stores);
+    settings.setString(QString::fromLatin1(TranslateSettings::sourceKey), QStringLiteral("ja"));
+    show();
+    EXPECT_EQ(screen->settings()->source(), ja);
+    EXPECT_EQ(screen->settings()->target(), en);
+    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+    // The subtitle languages a spoken language cannot be translated into follow the spoken language.
+    QSignalSpy marks(screen.get(), &TranslateViewModel::availabilityChanged);
+    EXPECT_EQ(screen->unavailableSubtitleLanguages(), QStringList({"en", "zh"}));
+    screen->settings()->setSource(zh);
+    EXPECT_EQ(marks.count(), 1);
+    EXPECT_EQ(screen->unavailableSubtitleLanguages(), QStringList({"ja", "en"}));
+}
+
+TEST_F(TranslateScreenTest, AFirstLaunchWhereEverythingWorksKeepsTheDefaultsAndMarksNothing)
+{
+    // A download that is still needed is no reason to choose another pair.
+    stores->checkStates.insert_or_assign(Kind::speech(ja), State::needsDownload());
+    show();
+    EXPECT_EQ(screen->settings()->source(), ja);
+    EXPECT_EQ(screen->settings()->target(), en);
+    EXPECT_FALSE(screen->settings()->languagesChosen());
+    EXPECT_TRUE(screen->unavailableSpokenLanguages().isEmpty());
+    EXPECT_TRUE(screen->unavailableSubtitleLanguages().isEmpty());
+    EXPECT_EQ(screen->availabilityHint(), QString());
+}
+
+TEST(LanguageAvailability, ChoosesTheFirstLaunchPairAndNamesWhatWorks)
+{
+    const auto pair = [](AppLanguage source, AppLanguage target) { return LanguageAvailability::Pair{source, target}; };
+    const auto without = [](std::initializer_list<Kind> kinds) {
+        LanguageAvailability availability;
+        for (const Kind &kind : kinds)
+            availability.setUnavailable(kind);
+        return availability;
+    };
+    const struct {
+        const char *name;
+        LanguageAvailability availability;
+        std::optional<LanguageAvailability::Pair> first;
+        QString hint;
+    } cases[] = {
+        {"everything works", {}, pair(ja, en), {}},
+        {"no Japanese speech", without({Kind::speech(ja)}), pair(en, en), "What works on this device: English → English, "
+         "English → Japanese, English → Chinese (Simplified), Chinese (Simplified) → Chinese (Simplified), "
+         "Chinese (Simplified) → Japanese, Chinese (Simplified) → English."},
+        {"only Chinese speech, translated into Japanese",
+         without({Kind::speech(ja), Kind::speech(en), Kind::translation(zh, en)}), pair(zh, zh),
+         "What works on this device: Chinese (Simplified) → Chinese (Simplified), Chinese (Simplified) → Japanese."},
+        {"no speech at all", without({Kind::speech(ja), Kind::speech(en), Kind::speech(zh)}), std::nullopt,
+         "No language can be used on this device."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.availability.firstLaunchPair(pair(ja, en)), c.first) << c.name;
+        EXPECT_EQ(c.availability.hint().toStdString(), c.hint.toStdString()) << c.name;
+    }
+}

@@ -86,6 +86,30 @@ TEST_F(UpdatePromptTest, bothDownloadButtonsOpenExactlyTheAddressAndChangeNothin
     EXPECT_EQ(bench.service.count(QStringLiteral("GET"), versionPath), 0);
 }
 
+// Where nothing on the desktop opens web pages, both prompts say so under their Download button, and a later
+// Download that works takes the message away.
+TEST_F(UpdatePromptTest, aDownloadThatNoBrowserOpensIsExplained)
+{
+    UpdateBannerModel banner(QStringLiteral("2.0"), address, *bench.desktop, [] {});
+    RequiredUpdateModel required(QStringLiteral("2.0"), address, *bench.desktop, updates());
+    PromptView bannerView(*bench.engine, "UpdateBanner.qml", &banner, {428, 44});
+    PromptView requiredView(*bench.engine, "RequiredUpdateView.qml", &required, {460, 660});
+    const QString noBrowser = QStringLiteral(
+        "No web browser could be opened for the download. Set a default web browser, then try again.");
+    for (PromptView *view : {&bannerView, &requiredView}) {
+        auto *failure = view->find("downloadFailure");
+        ASSERT_NE(failure, nullptr);
+        EXPECT_FALSE(failure->isVisible());
+        bench.desktop->opens = false;
+        view->click("downloadButton");
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_EQ(failure->property("text").toString(), noBrowser);
+        bench.desktop->opens = true;
+        view->click("downloadButton");
+        EXPECT_FALSE(failure->isVisible());
+    }
+}
+
 TEST_F(UpdatePromptTest, checkAgainIsDisabledUntilItsCheckReturnsWhateverTheOutcome)
 {
     RequiredUpdateModel required(QStringLiteral("2.0"), address, *bench.desktop, updates());

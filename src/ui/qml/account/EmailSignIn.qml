@@ -53,6 +53,7 @@ ColumnLayout {
     }
 
     AppButton {
+        id: signInButton
         objectName: "signInButton"
         Layout.fillWidth: true
         visible: model.inCodeStep
@@ -65,7 +66,7 @@ ColumnLayout {
             working: model.isWorking
             font.pixelSize: Theme.headline
             font.weight: Theme.headlineWeight
-            color: "white"
+            color: signInButton.labelColor
         }
         onClicked: model.verify()
     }
@@ -92,6 +93,7 @@ ColumnLayout {
 
     // The e-mail step.
     AppButton {
+        id: sendCodeButton
         objectName: "emailMeACode"
         Layout.fillWidth: true
         visible: !model.inCodeStep
@@ -104,7 +106,7 @@ ColumnLayout {
             working: model.isWorking
             font.pixelSize: Theme.headline
             font.weight: Theme.headlineWeight
-            color: "white"
+            color: sendCodeButton.labelColor
         }
         onClicked: model.sendCode()
     }

@@ -20,7 +20,7 @@ TextField {
     background: Rectangle {
         implicitHeight: 28
         radius: 6
-        color: Theme.dark ? Theme.withAlpha("white", 0.07) : "white"
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.07) : "white"
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.withAlpha(Theme.accent, 0.75) : Theme.separator
     }

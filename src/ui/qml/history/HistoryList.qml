@@ -221,7 +221,7 @@ Item {
         color: Theme.secondaryText
     }
 
-    Menu {
+    AppMenu {
         id: rowMenu
         property var meetingId
 

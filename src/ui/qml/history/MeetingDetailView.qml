@@ -83,7 +83,7 @@ Item {
         }
     }
 
-    Menu {
+    AppMenu {
         id: shareMenu
 
         SymbolMenuItem {

@@ -6,8 +6,9 @@ import Orvinta
 // fill with a hairline outline). `capsule` gives the capsule border shape some callers ask for. The label is the
 // text, optionally after a symbol; `display` chooses icon only, text only or both; a caller that pads its label
 // sets labelHorizontalPadding and labelVerticalPadding, which add to the style's own padding. A disabled button
-// keeps its style: a bordered one is dimmed; a filled one keeps a pale fill of its tint under a dark label that
-// stays readable (white on a dimmed tint would not be).
+// keeps its style and stays readable in light and dark: a filled one keeps a pale fill of its tint under a grey
+// label (white on a dimmed tint would not be readable, and would look enabled in the dark); a bordered one
+// turns its label grey over a fainter fill. A caller that sets its own label colours it with labelColor.
 T.Button {
     id: control
 
@@ -27,10 +28,17 @@ T.Button {
     verticalPadding: 4 + labelVerticalPadding
     font.pixelSize: Theme.body
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
-    opacity: enabled || prominent ? 1 : 0.45
     Accessible.name: text
 
-    readonly property color labelColor: !prominent ? Theme.primaryText : enabled ? "white" : Theme.secondaryText
+    readonly property color labelColor: !enabled ? Theme.secondaryText : prominent ? "white" : Theme.primaryText
+
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusRing {
+        control: control
+        controlRadius: background.radius
+    }
 
     contentItem: ButtonLabel {
         symbol: control.symbol
@@ -47,6 +55,8 @@ T.Button {
         color: {
             if (control.prominent && !control.enabled)
                 return Qt.tint(Theme.windowBackground, Qt.rgba(control.tint.r, control.tint.g, control.tint.b, 0.3))
+            if (!control.enabled)
+                return Theme.disabledButtonFill
             const base = control.prominent ? control.tint : Theme.buttonFill
             return control.down ? Qt.darker(base, control.prominent ? 1.15 : 1.6)
                                 : control.hovered ? Qt.lighter(base, 1.06) : base

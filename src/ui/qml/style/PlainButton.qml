@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Orvinta
 
 // The plain button style: the label alone, without fill or border, in `color` (the secondary text colour unless
-// the caller chooses another). Used for icon-only dismiss buttons, "Check Again", the swap button and the like.
+// the caller chooses another), grey while disabled. Used for icon-only dismiss buttons, "Check Again", the swap
+// button and the like.
 T.Button {
     id: control
 
@@ -15,14 +16,22 @@ T.Button {
     padding: 2
     font.pixelSize: Theme.body
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
-    opacity: enabled ? (down ? 0.6 : 1) : 0.45
+    opacity: down ? 0.6 : 1
     Accessible.name: text
+
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusRing {
+        control: control
+        controlRadius: 4
+    }
 
     contentItem: ButtonLabel {
         symbol: control.symbol
         text: control.text
         display: control.display
         font: control.font
-        color: control.color
+        color: control.enabled ? control.color : Theme.disabledText
     }
 }

@@ -42,6 +42,9 @@ QtObject {
     readonly property color windowBackground: palette.window
     readonly property color separator: withAlpha(palette.windowText, dark ? 0.16 : 0.12)
 
+    // The background of menus: a little lighter than the window, so a menu stands out from what it covers.
+    readonly property color menuBackground: Qt.tint(palette.window, Qt.rgba(1, 1, 1, dark ? 0.07 : 0.6))
+
     // The translucent surface behind cards, banners, bars and bubbles, with its hairline outline.
     readonly property color surface: withAlpha(palette.window, dark ? 0.88 : 0.9)
     readonly property color surfaceHighlight: withAlpha(palette.windowText, 0.06)
@@ -49,4 +52,8 @@ QtObject {
     readonly property color surfaceOutline: withAlpha(palette.windowText, 0.08)
     // The fill of a bordered (not prominent) button.
     readonly property color buttonFill: withAlpha(palette.windowText, dark ? 0.16 : 0.08)
+    // The fill of a disabled bordered button, and the label of a disabled plain button: still readable (at least
+    // 3:1 against the window) but plainly not the enabled look.
+    readonly property color disabledButtonFill: withAlpha(palette.windowText, 0.04)
+    readonly property color disabledText: withAlpha(palette.windowText, 0.45)
 }

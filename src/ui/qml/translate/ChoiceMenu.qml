@@ -5,13 +5,15 @@ import Orvinta
 // An inline picker in a menu: one checkable entry per choice, the current one marked with a filled radio mark (one
 // choice of several, as desktop menus draw it); choosing an entry calls `chosen` with its value. `choices` holds
 // objects with a `value`, a `title` and optionally a `symbol`.
-// Each entry is named `<objectPrefix>.<value>`.
-Menu {
+// Each entry is named `<objectPrefix>.<value>`. An entry whose value is in `unavailable` says under its title that
+// it cannot be used on this computer (it can still be chosen: the setup card then says what is missing).
+AppMenu {
     id: menu
 
     property var choices: []
     property string current: ""
     property string objectPrefix: ""
+    property var unavailable: []
     signal chosen(string value)
 
     Instantiator {
@@ -19,13 +21,16 @@ Menu {
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
 
-        MenuItem {
+        AppMenuItem {
             id: entry
             required property var modelData
             // The menu goes before its entries when the view is taken down.
             objectName: menu ? menu.objectPrefix + "." + modelData.value : ""
             readonly property bool isCurrent: menu ? modelData.value === menu.current : false
+            readonly property bool isUnavailable: menu ? menu.unavailable.indexOf(modelData.value) >= 0 : false
             text: modelData.title
+            symbol: modelData.symbol || ""
+            labelIndent: indicator ? indicator.width + spacing : 0
             checkable: true
             checked: isCurrent
             // A click flips the check mark by itself, which would take it off the current entry when that is the
@@ -42,34 +47,45 @@ Menu {
                 radius: width / 2
                 color: "transparent"
                 border.width: 1
-                border.color: entry.checked ? Theme.accent : Theme.tertiaryText
+                border.color: entry.highlighted ? entry.labelColor : entry.checked ? Theme.accent : Theme.tertiaryText
 
                 Rectangle {
                     anchors.centerIn: parent
                     width: 6
                     height: 6
                     radius: 3
-                    color: Theme.accent
+                    color: entry.highlighted ? entry.labelColor : Theme.accent
                     visible: entry.checked
                 }
             }
 
-            contentItem: Row {
-                leftPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
-                spacing: 6
+            contentItem: Column {
+                leftPadding: entry.labelIndent
 
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: (entry.modelData.symbol || "") !== ""
-                    symbol: entry.modelData.symbol || ""
-                    size: Theme.body
-                    color: Theme.primaryText
+                Row {
+                    spacing: 6
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: entry.symbol !== ""
+                        symbol: entry.symbol
+                        size: Theme.body
+                        color: entry.labelColor
+                    }
+                    Text {
+                        objectName: "menuItemText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.text
+                        font: entry.font
+                        color: entry.labelColor
+                    }
                 }
                 Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: entry.text
-                    font.pixelSize: Theme.body
-                    color: Theme.primaryText
+                    objectName: "unavailableMark"
+                    visible: entry.isUnavailable
+                    text: qsTranslate("Orvinta", "Not available on this device")
+                    font.pixelSize: Theme.callout
+                    color: entry.highlighted ? Theme.accentText : Theme.secondaryText
                 }
             }
         }

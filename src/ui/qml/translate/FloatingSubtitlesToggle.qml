@@ -22,6 +22,13 @@ T.Button {
     ToolTip.delay: 600
     ToolTip.text: qsTranslate("Orvinta", "Show subtitles in a floating panel above other apps")
 
+    Keys.onReturnPressed: { toggle(); toggled() }
+    Keys.onEnterPressed: { toggle(); toggled() }
+
+    FocusRing {
+        control: control
+    }
+
     background: Rectangle {
         radius: 6
         color: control.checked ? Theme.withAlpha(Theme.accent, 0.18)

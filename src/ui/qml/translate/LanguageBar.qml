@@ -33,6 +33,7 @@ Item {
             current: root.settings.source
             choices: root.model.languageChoices
             objectPrefix: "spokenLanguage"
+            unavailable: root.model.unavailableSpokenLanguages
             onChosen: value => root.settings.source = value
         }
 
@@ -57,6 +58,7 @@ Item {
             current: root.settings.target
             choices: root.model.languageChoices
             objectPrefix: "subtitleLanguage"
+            unavailable: root.model.unavailableSubtitleLanguages
             onChosen: value => root.settings.target = value
         }
     }

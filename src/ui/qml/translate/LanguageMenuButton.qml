@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Orvinta
 
 // One of the language bar's two menus: the chosen language's name across the whole capsule, which opens the
-// picker. `choices` are the languages ({value, name}).
+// picker. `choices` are the languages ({value, name}); those in `unavailable` are marked as not usable here.
 T.Button {
     id: control
 
@@ -12,6 +12,7 @@ T.Button {
     property string current: ""
     property var choices: []
     property string objectPrefix: ""
+    property var unavailable: []
     signal chosen(string value)
 
     implicitHeight: label.implicitHeight + 16
@@ -40,11 +41,19 @@ T.Button {
     }
 
     onClicked: menu.popup(control, 0, control.height)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    FocusRing {
+        control: control
+        controlRadius: height / 2
+    }
 
     ChoiceMenu {
         id: menu
         title: control.title
         objectPrefix: control.objectPrefix
+        unavailable: control.unavailable
         current: control.current
         choices: control.choices.map(choice => ({ value: choice.value, title: choice.name }))
         onChosen: value => control.chosen(value)

@@ -2,11 +2,12 @@ import QtQuick
 import Orvinta
 
 // The one-time setup card: what the download is about, one row per requirement with its state and button, and
-// a note when a language cannot be used on this device. At most 460 px wide.
+// a note when a language cannot be used on this device, which says what works here (`hint`). At most 460 px wide.
 Item {
     id: root
 
     required property ReadinessCardModel card
+    property string hint: ""
 
     implicitWidth: 460
     implicitHeight: content.height + 44
@@ -112,15 +113,19 @@ Item {
             Icon {
                 id: noteSymbol
                 symbol: "info.circle"
-                size: Theme.footnote
+                size: Theme.body
                 color: Theme.secondaryText
             }
             Text {
+                objectName: "unavailableNoteText"
                 width: parent.width - noteSymbol.width - parent.spacing
-                text: qsTranslate("Orvinta", "One of these languages is not available on this device. Choose another language.")
+                text: {
+                    const note = qsTranslate("Orvinta", "One of these languages is not available on this device. Choose another language.")
+                    return root.hint === "" ? note : note + " " + root.hint
+                }
                 wrapMode: Text.Wrap
-                font.pixelSize: Theme.footnote
-                color: Theme.secondaryText
+                font.pixelSize: Theme.body
+                color: Theme.primaryText
             }
         }
     }

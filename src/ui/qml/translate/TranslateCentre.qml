@@ -72,6 +72,7 @@ Item {
                     width: Math.min(implicitWidth, cardBox.width - 2 * Theme.defaultPadding)
                     height: implicitHeight
                     card: root.model.readinessCard
+                    hint: root.model.availabilityHint
                 }
             }
         }

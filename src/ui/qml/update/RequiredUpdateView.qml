@@ -62,6 +62,12 @@ Rectangle {
             onClicked: view.model.openDownload()
         }
 
+        DownloadFailure {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            model: view.model
+        }
+
         PlainButton {
             id: checkAgain
             objectName: "checkAgainButton"
@@ -78,13 +84,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: view.model.isChecking
                     size: 12
-                    color: checkAgain.color
+                    color: checkAgain.enabled ? checkAgain.color : Theme.disabledText
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: checkAgain.text
                     font: checkAgain.font
-                    color: checkAgain.color
+                    color: checkAgain.enabled ? checkAgain.color : Theme.disabledText
                 }
             }
         }

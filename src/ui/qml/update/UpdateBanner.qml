@@ -10,8 +10,8 @@ Item {
 
     required property UpdateBannerModel model
 
-    implicitWidth: row.implicitWidth + 24
-    implicitHeight: row.implicitHeight + 16
+    implicitWidth: column.implicitWidth + 24
+    implicitHeight: column.implicitHeight + 16
 
     GlassSurface {
         anchors.fill: parent
@@ -19,41 +19,52 @@ Item {
         cornerRadius: 14
     }
 
-    RowLayout {
-        id: row
+    ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         anchors.topMargin: 8
         anchors.bottomMargin: 8
-        spacing: 10
+        spacing: 6
 
-        Icon {
-            symbol: "arrow.down.circle.fill"
-            size: Theme.body
-            color: Theme.accent
-        }
-        Text {
+        RowLayout {
+            id: row
             Layout.fillWidth: true
-            text: qsTranslate("Orvinta", "Version %1 is available.").arg(banner.model.latestVersion)
-            font.pixelSize: Theme.callout
-            color: Theme.primaryText
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.Wrap
+            spacing: 10
+
+            Icon {
+                symbol: "arrow.down.circle.fill"
+                size: Theme.body
+                color: Theme.accent
+            }
+            Text {
+                Layout.fillWidth: true
+                text: qsTranslate("Orvinta", "Version %1 is available.").arg(banner.model.latestVersion)
+                font.pixelSize: Theme.callout
+                color: Theme.primaryText
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+            }
+            AppButton {
+                objectName: "downloadButton"
+                text: qsTranslate("Orvinta", "Download")
+                font.pixelSize: Theme.callout
+                font.weight: Font.Medium
+                onClicked: banner.model.openDownload()
+            }
+            PlainButton {
+                objectName: "dismissButton"
+                text: qsTranslate("Orvinta", "Dismiss")
+                symbol: "xmark"
+                display: T.AbstractButton.IconOnly
+                onClicked: banner.model.dismiss()
+            }
         }
-        AppButton {
-            objectName: "downloadButton"
-            text: qsTranslate("Orvinta", "Download")
-            font.pixelSize: Theme.callout
-            font.weight: Font.Medium
-            onClicked: banner.model.openDownload()
-        }
-        PlainButton {
-            objectName: "dismissButton"
-            text: qsTranslate("Orvinta", "Dismiss")
-            symbol: "xmark"
-            display: T.AbstractButton.IconOnly
-            onClicked: banner.model.dismiss()
+
+        DownloadFailure {
+            Layout.fillWidth: true
+            model: banner.model
         }
     }
 }

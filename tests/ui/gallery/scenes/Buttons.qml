@@ -5,7 +5,7 @@ import Orvinta
 // The application's button styles in the states the screens use.
 Rectangle {
     width: 460
-    height: 300
+    height: 350
     color: Theme.windowBackground
 
     Column {
@@ -58,6 +58,19 @@ Rectangle {
             PlainButton { symbol: "arrow.left.arrow.right"; font.pixelSize: Theme.footnote; font.weight: Font.DemiBold; width: 30; height: 30 }
             PlainButton { text: "Check Again"; font.pixelSize: Theme.footnote }
             PlainButton { text: "Copy Diagnostic Log"; symbol: "doc.on.doc"; font.pixelSize: Theme.footnote; color: Theme.accent }
+            PlainButton { text: "Check Again"; font.pixelSize: Theme.footnote; enabled: false }
+        }
+
+        // Keyboard focus, as Tab gives it.
+        Row {
+            spacing: 16
+            AppButton {
+                id: focused
+                prominent: true; capsule: true; text: "Start"; symbol: "play.fill"
+                font.pixelSize: Theme.headline; font.weight: Theme.headlineWeight
+                labelHorizontalPadding: 10; labelVerticalPadding: 6
+                Component.onCompleted: forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 }

@@ -1,0 +1,128 @@
+// The application in a light and in a dark desktop, set each way a Linux desktop sets it: a Qt platform theme's
+// colour scheme (qt6ct), the GTK theme (GTK_THEME, or GTK's settings.ini). Every menu, the menu bar and the
+// History sheet must follow, and every entry's text must stand out from its background.
+#include "StoredMeeting.h"
+
+#include "support/testcontrol/RealAppTest.h"
+#include "support/testcontrol/ScreenPixels.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace testing_support;
+
+namespace {
+
+// A way the desktop says light or dark: files written into the home's configuration folder and variables set
+// for the application.
+struct DesktopWay {
+    const char *name;
+    bool dark;
+    QList<std::pair<QString, QByteArray>> files; // relative to the configuration folder
+    QList<std::pair<QString, QString>> variables;
+};
+
+void PrintTo(const DesktopWay &way, std::ostream *out)
+{
+    *out << way.name;
+}
+
+class DarkAppearanceTest : public RealAppTest, public ::testing::WithParamInterface<DesktopWay> {
+protected:
+
+    void launchIn(const DesktopWay &way)
+    {
+        for (const auto &[path, contents] : way.files) {
+            const QString full = home.filePath(QStringLiteral("config/") + path);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(full).path()));
+            QFile file(full);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        QProcessEnvironment environment;
+        for (const auto &[name, value] : way.variables)
+            environment.insert(name, value);
+        launch(environment);
+    }
+
+    // The object's background is dark or light as the desktop asks, and what is drawn on it reads at 4.5:1.
+    void expectReadable(const QString &object)
+    {
+        const QImage image = ScreenPixels::grab(*app, object);
+        ASSERT_FALSE(image.isNull()) << object.toStdString() << " is not shown";
+        const QColor background = ScreenPixels::background(image);
+        EXPECT_EQ(background.lightnessF() < 0.5, GetParam().dark)
+            << object.toStdString() << " has the background " << background.name().toStdString();
+        EXPECT_GE(ScreenPixels::strongestContrast(image), 4.5)
+            << object.toStdString() << ": its text does not stand out from " << background.name().toStdString();
+    }
+
+    // Opens a menu by its button, checks each entry, and closes it with Escape.
+    void expectReadableMenu(const QString &button, const QStringList &entries)
+    {
+        SCOPED_TRACE(button.toStdString());
+        ASSERT_TRUE(app->click(button));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(entries.first()); }))
+            << "the menu did not open";
+        ScreenPixels::keepScreen(QStringLiteral("%1-%2").arg(QString::fromLatin1(GetParam().name), button));
+        for (const QString &entry : entries)
+            expectReadable(entry);
+        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+        EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(entries.first()); }))
+            << "Escape did not close the menu";
+    }
+};
+
+TEST_P(DarkAppearanceTest, MenusTheMenuBarAndTheHistoryFollowTheDesktop)
+{
+    storeMeeting(storePath(), QStringLiteral("a line to share"));
+    ASSERT_NO_FATAL_FAILURE(launchIn(GetParam()));
+
+    expectReadable(QStringLiteral("helpMenuTitle"));
+    expectReadableMenu(QStringLiteral("spokenLanguageMenu"),
+                       {QStringLiteral("spokenLanguage.ja"), QStringLiteral("spokenLanguage.en"),
+                        QStringLiteral("spokenLanguage.zh")});
+    expectReadableMenu(QStringLiteral("subtitleLanguageMenu"),
+                       {QStringLiteral("subtitleLanguage.ja"), QStringLiteral("subtitleLanguage.en"),
+                        QStringLiteral("subtitleLanguage.zh")});
+    expectReadableMenu(QStringLiteral("audioSourceMenu"),
+                       {QStringLiteral("audioSource.system"), QStringLiteral("audioSource.microphone"),
+                        QStringLiteral("audioSource.both")});
+    expectReadableMenu(QStringLiteral("helpMenuTitle"),
+                       {QStringLiteral("copyDiagnosticLogCommand"), QStringLiteral("showLogFileCommand")});
+
+    // The History sheet, and its meeting's Share menu.
+    ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("meetingRow.0")); }, patience));
+    expectReadable(QStringLiteral("meetingRow.0"));
+    ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0")));
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            return app->isShown(QStringLiteral("shareButton"))
+                && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+        },
+        patience));
+    expectReadableMenu(QStringLiteral("shareButton"), {QStringLiteral("copyTranscript"), QStringLiteral("saveAsText")});
+    EXPECT_EQ(app->quit(), 0);
+}
+
+const QByteArray qt6ctDarker = "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
+                               "custom_palette=true\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DarkAppearanceTest,
+    ::testing::Values(
+        DesktopWay{"Light", false, {}, {}},
+        DesktopWay{"Qt6ctDarkerScheme", true, {{QStringLiteral("qt6ct/qt6ct.conf"), qt6ctDarker}},
+                   {{QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct")}}},
+        DesktopWay{"GtkThemeVariable", true, {}, {{QStringLiteral("GTK_THEME"), QStringLiteral("Adwaita:dark")}}},
+        DesktopWay{"GtkSettingsPreferDark", true,
+                   {{QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n"}},
+                   {}}),
+    [](const ::testing::TestParamInfo<DesktopWay> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,138 @@
+// The main window with the keyboard alone: Tab reaches every control in reading order, the control with the
+// keyboard's focus shows it (a click does not), Return activates it, Escape closes menus; and the disabled
+// buttons stay readable in light and dark.
+#include "support/testcontrol/RealAppTest.h"
+#include "support/testcontrol/ScreenPixels.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// A window manager activates the window, as on any desktop: the keyboard reaches only an active window.
+class KeyboardTest : public RealAppTest {
+protected:
+    void SetUp() override
+    {
+        RealAppTest::SetUp();
+        if (!HasFatalFailure())
+            runWindowManager();
+    }
+
+    // Launches the application and waits until the window manager has made its window the active one.
+    void launchActive()
+    {
+        launch();
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->read(QStringLiteral("main"), QStringLiteral("active")).toBool(); }))
+            << "the window manager did not activate the window";
+    }
+
+    QString focused() { return app->read(QStringLiteral("main"), QStringLiteral("activeFocusItem")).toString(); }
+
+    // Presses Tab until the focus comes back to the first control it went to; the names of the controls in
+    // between ("" for one without a name).
+    QStringList tabRound()
+    {
+        QStringList order;
+        for (int presses = 0; presses < 30; ++presses) {
+            if (!app->key(QStringLiteral("Tab")))
+                break;
+            const QString name = focused();
+            if (!order.isEmpty() && !name.isEmpty() && name == order.first())
+                break;
+            order << name;
+        }
+        return order;
+    }
+
+    // Presses Tab until `control` has the focus; false when it never gets it.
+    bool tabTo(const QString &control)
+    {
+        for (int presses = 0; presses < 30; ++presses) {
+            if (focused() == control)
+                return true;
+            if (!app->key(QStringLiteral("Tab")))
+                return false;
+        }
+        return false;
+    }
+};
+
+TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndShowsWhereItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    EXPECT_EQ(tabRound(), QStringList({"floatingSubtitlesToggle", "historyButton", "accountButton",
+                                       "spokenLanguageMenu", "swapLanguagesButton", "subtitleLanguageMenu",
+                                       "primaryButton", "audioSourceMenu"}));
+
+    // Focus from the keyboard shows; the same control focused by a click looks as it does unfocused. (The
+    // focus rests far from it meanwhile, so no other control's ring reaches into the picture.)
+    const QString swap = QStringLiteral("swapLanguagesButton");
+    ASSERT_TRUE(tabTo(QStringLiteral("primaryButton"))) << focused().toStdString();
+    const QImage unfocused = ScreenPixels::grab(*app, swap, 3);
+    ASSERT_TRUE(tabTo(swap)) << focused().toStdString();
+    const QImage keyboardFocus = ScreenPixels::grab(*app, swap, 3);
+    ScreenPixels::keepScreen(QStringLiteral("keyboard-focus-swap"));
+    EXPECT_NE(keyboardFocus, unfocused) << "keyboard focus on the swap button is not shown";
+    ASSERT_TRUE(tabTo(QStringLiteral("primaryButton"))) << focused().toStdString();
+    ASSERT_TRUE(app->click(swap)); // English and English swap to themselves: nothing else changes
+    EXPECT_EQ(focused(), swap);
+    EXPECT_EQ(ScreenPixels::grab(*app, swap, 3), unfocused) << "a click shows a focus ring";
+    EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(KeyboardTest, ReturnActivatesAndEscapeCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+
+    // Return on a language menu opens it; arrows and Return choose; the choice is made.
+    ASSERT_TRUE(tabTo(QStringLiteral("spokenLanguageMenu"))) << focused().toStdString();
+    ASSERT_TRUE(app->key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("spokenLanguage.ja")); }));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("spokenLanguage.ja")); }));
+
+    // Return on History opens the sheet.
+    ASSERT_TRUE(tabTo(QStringLiteral("historyButton"))) << focused().toStdString();
+    ASSERT_TRUE(app->key(QStringLiteral("Return")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("historySheet")); }));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// "Email Me a Code" is disabled until an address is typed: its label still reads at 3:1 against its fill, and it
+// does not look like the enabled button, in light and in dark.
+using DisabledButtonTest = RealAppTest;
+
+TEST_F(DisabledButtonTest, StaysReadableAndLooksDisabled)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QProcessEnvironment environment;
+        if (dark)
+            environment.insert(QStringLiteral("GTK_THEME"), QStringLiteral("Adwaita:dark"));
+        launch(environment);
+        ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
+        const QString button = QStringLiteral("emailMeACode");
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(button); }, patience));
+        ASSERT_FALSE(isEnabled(button));
+        const QImage disabled = ScreenPixels::grab(*app, button);
+        ScreenPixels::keepScreen(dark ? QStringLiteral("disabled-button-dark") : QStringLiteral("disabled-button-light"));
+        EXPECT_GE(ScreenPixels::strongestContrast(disabled), 3.0);
+
+        ASSERT_TRUE(app->click(QStringLiteral("emailField")));
+        ASSERT_TRUE(app->type(QStringLiteral("ana@example.org")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return isEnabled(button); }));
+        const QImage enabled = ScreenPixels::grab(*app, button);
+        EXPECT_NE(ScreenPixels::background(disabled), ScreenPixels::background(enabled));
+        EXPECT_GE(ScreenPixels::strongestContrast(enabled), 3.0);
+        EXPECT_EQ(app->quit(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// "Save as Text…" in a fresh home, which has no documents folder: the dialog opens on a folder that exists, lists
+// that folder, and saves there.
+#include "StoredMeeting.h"
+
+#include "support/testcontrol/RealAppTest.h"
+#include "support/testcontrol/ScreenPixels.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString savedLine = QStringLiteral("the line that goes into the text file");
+
+class SaveAsTextTest : public RealAppTest {
+protected:
+    // Opens the history's only meeting and its "Save as Text…" dialog.
+    void openSaveDialog()
+    {
+        ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("meetingRow.0")); }, patience));
+        ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0")));
+        ASSERT_TRUE(AppUnderTest::waitUntil(
+            [&] {
+                return app->isShown(QStringLiteral("shareButton"))
+                    && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+            },
+            patience));
+        ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
+        ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
+            << "the file dialog did not open: " << errors().toStdString();
+    }
+
+    // The names the dialog's list shows.
+    QStringList listed()
+    {
+        QStringList names;
+        for (int row = 0; app->isShown(QStringLiteral("fileDialogDelegate%1").arg(row)); ++row)
+            names << app->read(QStringLiteral("fileDialogDelegate%1").arg(row), QStringLiteral("fileName")).toString();
+        return names;
+    }
+};
+
+TEST_F(SaveAsTextTest, AHomeWithoutDocumentsSavesIntoTheHomeTheDialogShows)
+{
+    // A home as a new account has it: no Documents, no user-dirs.dirs; one text file to recognise it by.
+    QFile marker(home.filePath(QStringLiteral("Shopping list.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    storeMeeting(storePath(), savedLine);
+    ASSERT_FALSE(QDir(home.filePath(QStringLiteral("Documents"))).exists());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    launch(environment);
+
+    ASSERT_NO_FATAL_FAILURE(openSaveDialog());
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return listed().contains(QStringLiteral("Shopping list.txt")); }))
+        << "the dialog lists " << listed().join(u',').toStdString();
+    ScreenPixels::keepScreen(QStringLiteral("save-as-text-fresh-home"));
+
+    ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
+    QStringList saved;
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        saved = QDir(home.path()).entryList({QStringLiteral("Meeting *.txt")}, QDir::Files);
+        return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
+    }, patience)) << "saved: " << saved.join(u',').toStdString() << "; " << text(QStringLiteral("saveError")).toStdString();
+    EXPECT_FALSE(app->isShown(QStringLiteral("saveError"))) << text(QStringLiteral("saveError")).toStdString();
+    QFile file(QDir(home.path()).filePath(saved.value(0)));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return file.size() > 0; }, patience));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(savedLine));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+} // namespace

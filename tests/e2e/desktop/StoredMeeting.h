@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/model/Meeting.h"
+#include "engine/model/MeetingLine.h"
+#include "engine/model/ModelContext.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+
+namespace testing_support {
+
+// Stores a finished English meeting with one line in the store at `storePath`, as an earlier run leaves it.
+inline void storeMeeting(const QString &storePath, const QString &line)
+{
+    const QDateTime startedAt(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc());
+    QDir().mkpath(QFileInfo(storePath).path());
+    auto store = ModelContext::open(storePath);
+    auto meeting = std::make_shared<Meeting>(startedAt, 42, QStringLiteral("en"), QStringLiteral("en"));
+    meeting->setFinished(true);
+    auto stored = std::make_shared<MeetingLine>(0, line, QString(), false, startedAt.addSecs(3));
+    stored->setMeeting(meeting);
+    store->insert(meeting);
+    store->save();
+}
+
+} // namespace testing_support

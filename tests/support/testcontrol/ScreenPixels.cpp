@@ -1,0 +1,118 @@
+#include "support/testcontrol/ScreenPixels.h"
+
+#include "support/testcontrol/AppUnderTest.h"
+
+#include <QDir>
+#include <QHash>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+
+namespace testing_support::ScreenPixels {
+
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+} // namespace
+
+QImage grabScreen()
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
+                                            QStringLiteral("png:-")});
+    if (!import.waitForFinished(30000) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0)
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+QRect areaOf(AppUnderTest &app, const QString &object, int margin)
+{
+    const QJsonObject found = app.find(object);
+    if (!found.value(QStringLiteral("ok")).toBool() || !found.value(QStringLiteral("visible")).toBool())
+        return {};
+    const QRect area(qRound(found.value(QStringLiteral("x")).toDouble()), qRound(found.value(QStringLiteral("y")).toDouble()),
+                     qRound(found.value(QStringLiteral("width")).toDouble()),
+                     qRound(found.value(QStringLiteral("height")).toDouble()));
+    return area.adjusted(-margin, -margin, margin, margin);
+}
+
+namespace {
+
+// The screen within `area` once it has stopped changing (a menu or a page still sliding in, a frame not yet
+// drawn): two screenshots in a row agree. Each screenshot takes its own time; after `attempts` the last stands.
+QImage settled(const QRect &area, int attempts = 30)
+{
+    QImage last = grabScreen().copy(area);
+    for (int attempt = 1; attempt < attempts; ++attempt) {
+        QImage next = grabScreen().copy(area);
+        if (next == last)
+            break;
+        last = std::move(next);
+    }
+    return last;
+}
+
+} // namespace
+
+QImage grab(AppUnderTest &app, const QString &object, int margin)
+{
+    const QRect area = areaOf(app, object, margin);
+    if (area.isEmpty())
+        return {};
+    return settled(area);
+}
+
+void keepScreen(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVINTA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QImage screen = grabScreen();
+    settled(screen.rect()).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor background(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    }
+    return QColor(most);
+}
+
+double strongestContrast(const QImage &image)
+{
+    const QColor back = background(image);
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, contrast(QColor(image.pixel(x, y)), back));
+    return strongest;
+}
+
+} // namespace testing_support::ScreenPixels
