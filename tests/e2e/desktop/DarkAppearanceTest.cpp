@@ -96,16 +96,7 @@ TEST_P(DarkAppearanceTest, MenusTheMenuBarAndTheHistoryFollowTheDesktop)
                        {QStringLiteral("copyDiagnosticLogCommand"), QStringLiteral("showLogFileCommand")});
 
     // The History sheet, and its meeting's Share menu.
-    ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("meetingRow.0")); }, patience));
-    expectReadable(QStringLiteral("meetingRow.0"));
-    ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0")));
-    ASSERT_TRUE(AppUnderTest::waitUntil(
-        [&] {
-            return app->isShown(QStringLiteral("shareButton"))
-                && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
-        },
-        patience));
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] { expectReadable(QStringLiteral("meetingRow.0")); }));
     expectReadableMenu(QStringLiteral("shareButton"), {QStringLiteral("copyTranscript"), QStringLiteral("saveAsText")});
     EXPECT_EQ(app->quit(), 0);
 }

@@ -21,15 +21,7 @@ protected:
     // Opens the history's only meeting and its "Save as Text…" dialog.
     void openSaveDialog()
     {
-        ASSERT_TRUE(app->click(QStringLiteral("historyButton")));
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("meetingRow.0")); }, patience));
-        ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0")));
-        ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] {
-                return app->isShown(QStringLiteral("shareButton"))
-                    && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
-            },
-            patience));
+        ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
         ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
         ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
         ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));

@@ -3,11 +3,17 @@
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
 #include "engine/model/ModelContext.h"
+#include "support/testcontrol/AppUnderTest.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace testing_support {
 
@@ -23,6 +29,23 @@ inline void storeMeeting(const QString &storePath, const QString &line)
     stored->setMeeting(meeting);
     store->insert(meeting);
     store->save();
+}
+
+// Opens the History sheet, waits for its first row, then opens that meeting's page and waits until it has come in
+// (the sheet takes no clicks while the page slides in). `onRow` runs once the row is shown.
+inline void openFirstMeeting(AppUnderTest &app, std::chrono::seconds patience, const std::function<void()> &onRow = {})
+{
+    ASSERT_TRUE(app.click(QStringLiteral("historyButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("meetingRow.0")); }, patience));
+    if (onRow)
+        onRow();
+    ASSERT_TRUE(app.click(QStringLiteral("meetingRow.0")));
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            return app.isShown(QStringLiteral("shareButton"))
+                && !app.read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+        },
+        patience));
 }
 
 } // namespace testing_support

@@ -160,6 +160,7 @@ TEST_F(MeetingDetailModelTest, aLongLineIsShownCutWhileCopyAndSaveKeepItWhole)
     longPage.copyTranscript();
     ASSERT_FALSE(desktop.copied.isEmpty());
     EXPECT_TRUE(desktop.copied.last().contains(words));
+}
 
 // "Save as Text…" must propose a folder that exists: a fresh home has no documents folder, and a save dialog
 // opened on a missing folder lists another one and saves nowhere.

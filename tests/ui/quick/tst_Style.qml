@@ -58,19 +58,21 @@ TestCase {
         fuzzyCompare(start.background.color.hslHue, hue, 0.02)
         verify(start.background.color.hslLightness > Theme.accent.hslLightness)
 
+        // Still bordered, with a grey label.
         const bordered = createTemporaryObject(button, this, { prominent: false })
-        const fill = bordered.background.color
+        const border = bordered.background.border.width
         bordered.enabled = false
-        compare(bordered.background.color, fill)
-        verify(bordered.opacity < 1)
+        compare(bordered.background.border.width, border)
+        compare(bordered.labelColor, Theme.secondaryText)
     }
 
     function test_aDisabledFilledButtonStaysReadable_data() {
-        return [{ tag: "accent", tint: Theme.accent }, { tag: "red", tint: Theme.red }]
+        return [{ tag: "accent", tint: Theme.accent, prominent: true }, { tag: "red", tint: Theme.red, prominent: true },
+                { tag: "bordered", tint: Theme.accent, prominent: false }]
     }
 
     function test_aDisabledFilledButtonStaysReadable(data) {
-        const start = createTemporaryObject(button, this, { prominent: true, tint: data.tint, enabled: false })
+        const start = createTemporaryObject(button, this, { prominent: data.prominent, tint: data.tint, enabled: false })
         const fill = over(start.background.color, Theme.windowBackground, start.opacity)
         const label = over(start.labelColor, fill, start.opacity)
         const ratio = contrast(label, fill)
