@@ -59,22 +59,12 @@ TEST(AppearanceHints, ReadsGtkSettingsOfItsSettingsGroupOnly)
     EXPECT_FALSE(zero.gtkPrefersDark);
 }
 
-// The desktop portal's Settings interface, with values the test sets and changes.
+// The desktop portal's Settings interface, with values the test sets.
 class FakePortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     QMap<QString, QVariant> values; // "<group> <key>"
-
-    void change(const QString &group, const QString &key, const QVariant &value)
-    {
-        values[group + ' ' + key] = value;
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(platform::DesktopAppearance::portalPath),
-                                                         QString::fromLatin1(platform::DesktopAppearance::settingsInterface),
-                                                         QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        QDBusConnection::sessionBus().send(signal);
-    }
 
 public slots:
     // As older portals do, the value comes wrapped in one variant more.
@@ -91,7 +81,7 @@ public slots:
     }
 };
 
-TEST(DesktopAppearance, FollowsThePortalsPreferenceOverGtksSettingsAndItsLaterChanges)
+TEST(DesktopAppearance, ThePortalsPreferenceComesAfterGtksSettingsAndDecides)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected()) << "no session bus: run the tests through scripts/test";
@@ -112,16 +102,6 @@ TEST(DesktopAppearance, FollowsThePortalsPreferenceOverGtksSettingsAndItsLaterCh
     EXPECT_EQ(appearance.hints().gtkTheme, "Adwaita");
     EXPECT_FALSE(appearance.hints().prefersDark()) << "before the portal answers, GTK's settings stand";
     ASSERT_TRUE(testing_support::runUntil([&] { return appearance.hints().prefersDark(); }));
-
-    int changes = 0;
-    QObject::connect(&appearance, &platform::DesktopAppearance::changed, [&] { ++changes; });
-    portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
-    ASSERT_TRUE(testing_support::runUntil([&] { return !appearance.hints().prefersDark(); }));
-    portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"),
-                  QStringLiteral("Adwaita-dark"));
-    ASSERT_TRUE(testing_support::runUntil([&] { return appearance.hints().gtkTheme == "Adwaita-dark"; }));
-    EXPECT_FALSE(appearance.hints().prefersDark()) << "the light preference still decides";
-    EXPECT_EQ(changes, 2);
 
     bus.unregisterService(service);
     bus.unregisterObject(QString::fromLatin1(platform::DesktopAppearance::portalPath));

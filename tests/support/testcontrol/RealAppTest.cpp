@@ -27,7 +27,7 @@ void RealAppTest::runWindowManager()
     // A window manager that ran before leaves its mark on the root window.
     QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
     ASSERT_TRUE(windowManager.waitForStarted()) << "openbox does not start";
     // Running once the root window names its check window.
     const auto managing = [] {

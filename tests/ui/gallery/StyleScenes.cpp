@@ -4,6 +4,8 @@
 
 #include "ui/style/Icons.h"
 
+#include <QQuickItem>
+
 namespace gallery {
 
 void addStyleScenes(Gallery &gallery)
@@ -11,7 +13,8 @@ void addStyleScenes(Gallery &gallery)
     const auto scene = [](const char *file) { return QUrl(QStringLiteral("qrc:/gallery/") + file); };
     gallery.render(QStringLiteral("surfaces"), scene("Surfaces.qml"), {}, true);
     gallery.render(QStringLiteral("buttons"), scene("Buttons.qml"), {}, true);
-    gallery.render(QStringLiteral("menus"), scene("Menus.qml"), {}, true);
+    gallery.render(QStringLiteral("menus"), scene("Menus.qml"), {}, true,
+                   [](QQuickItem &root) { QMetaObject::invokeMethod(&root, "openMenus"); });
     gallery.render(QStringLiteral("text-styles"), scene("TextStyles.qml"), {}, true);
     gallery.render(QStringLiteral("icons"), scene("IconTable.qml"),
                    {{QStringLiteral("symbols"), ui::Icons::symbols()}});

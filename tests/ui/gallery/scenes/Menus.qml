@@ -28,7 +28,8 @@ Rectangle {
         SymbolMenuItem { text: "Delete"; symbol: "trash"; tint: Theme.red }
     }
 
-    Component.onCompleted: {
+    // Called by the gallery once the scene is in its window.
+    function openMenus() {
         languages.open()
         commands.open()
     }
