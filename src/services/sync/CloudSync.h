@@ -59,7 +59,7 @@ public:
     static inline const QString lastSyncedUserIDKey = QStringLiteral("lastSyncedUserID");
     // A downloaded meeting is stored this many lines at a time, each slice saved, with the event loop running
     // between slices, so that storing the largest one never holds the main thread up for a frame.
-    static constexpr std::size_t linesPerSlice = 500;
+    static constexpr std::size_t linesPerSlice = 200;
 
     // `context` and `account` outlive this; a sync whose context or account goes away meanwhile ends at its next
     // wait.
