@@ -93,12 +93,7 @@ QUrl FakeService::url() const
 
 void FakeService::setReachable(bool reachable)
 {
-    if (reachable == m_server.isListening())
-        return;
-    if (reachable)
-        m_server.listen(m_port);
-    else
-        m_server.close();
+    m_server.setRefusing(!reachable);
 }
 
 void FakeService::reset()

@@ -246,9 +246,21 @@ bool HttpServer::listen(quint16 port)
     return true;
 }
 
+void HttpServer::setRefusing(bool refusing)
+{
+    m_refusing = refusing;
+    if (refusing)
+        dropConnections();
+}
+
 void HttpServer::close()
 {
     m_server.close();
+    dropConnections();
+}
+
+void HttpServer::dropConnections()
+{
     for (HttpConnection *connection : findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly)) {
         connection->socket->abort();
         connection->deleteLater();
@@ -258,6 +270,11 @@ void HttpServer::close()
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (m_refusing) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto *connection = new HttpConnection(socket, this);
         connect(socket, &QTcpSocket::readyRead, connection, [this, connection] { readFrom(connection); });
         connect(socket, &QTcpSocket::disconnected, connection, &QObject::deleteLater);

@@ -38,6 +38,10 @@ public:
     // Stops listening and closes every open connection, so new attempts are refused.
     void close();
     bool isListening() const { return m_server.isListening(); }
+    // While refusing, the server keeps its port but drops every connection at once, open ones and new ones: a
+    // service that cannot be reached, without giving the port up to another program meanwhile.
+    void setRefusing(bool refusing);
+    bool isRefusing() const { return m_refusing; }
     quint16 port() const { return m_port; }
 
     // The bytes of the last padded reply that have left the server, and whether all of them did.
@@ -53,12 +57,14 @@ public:
     static QByteArray gzipped(const QByteArray &body, qint64 padding);
 
 private:
+    void dropConnections();
     void accept();
     void readFrom(HttpConnection *connection);
 
     Handler m_handler;
     QTcpServer m_server;
     quint16 m_port = 0;
+    bool m_refusing = false;
     qint64 m_paddedWritten = 0;
     bool m_paddedCompleted = false;
 };
