@@ -83,6 +83,22 @@ QString errorCode(const QByteArray &body)
 
 const QString logCategory = QStringLiteral("api");
 
+// A reply whose body stopped before its end, whatever told us so.
+CloudError cutShort(int status)
+{
+    logWarn(logCategory, QStringLiteral("a reply ended before its whole body arrived (status %1)").arg(status));
+    return CloudError::networkError();
+}
+
+// Whether the reply's head promised body bytes: chunks, or a length above zero.
+bool announcesBody(const QNetworkReply &reply)
+{
+    if (reply.rawHeader("transfer-encoding").toLower().contains("chunked"))
+        return true;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && length.toLongLong() > 0;
+}
+
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
@@ -156,6 +172,13 @@ void setClock(core::Clock *clock)
 void runInBackground(std::function<void()> work)
 {
     QThreadPool::globalInstance()->start(std::move(work));
+}
+
+CloudError unreadableBody(const RawReply &reply)
+{
+    if (JsonReader::endsInsideValue(reply.body))
+        return cutShort(reply.status);
+    return CloudError::serverError(reply.status);
 }
 
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
@@ -262,8 +285,7 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
         if (error != QNetworkReply::NoError)
             throw CloudError::networkError();
     } else if (isTransportFailure(error) || *startedOver) {
-        logWarn(logCategory, QStringLiteral("a reply ended before its whole body arrived (status %1)").arg(status));
-        throw CloudError::networkError();
+        throw cutShort(status);
     } else if (status >= 300 && status <= 399) {
         // Its own error, whatever its body says: the service never redirects its clients.
         logWarn(logCategory, QStringLiteral("refused a redirect (status %1)").arg(status));
@@ -277,6 +299,10 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
     if (bytes->size() > maxReplyBytes)
         throw refuseTooLarge();
+    // Qt can end a chunked body cut by the server's close as if it were whole; one cut before its first byte
+    // arrives empty (a cut later on shows in the body itself, see unreadableBody).
+    if (bytes->isEmpty() && announcesBody(*reply))
+        throw cutShort(status);
     if (status >= 200 && status <= 299)
         co_return RawReply{status, std::move(*bytes)};
     throw CloudError(errorCode(*bytes), status);

@@ -117,13 +117,20 @@ struct Decoder<std::optional<R>> {
 };
 } // namespace detail
 
-// Decodes a 2xx reply as R; a body that is not JSON or not of R's form is "server_error" with the reply's status.
+// The error of a 2xx reply whose body is not JSON. A body that ends inside its JSON value was cut short on the
+// way, even where the transfer reported no error (Qt can end a chunked body cut by the server's close as if it
+// were whole): "network_error", with the WARN line of any other cut. Anything else is "server_error" with the
+// status.
+CloudError unreadableBody(const RawReply &reply);
+
+// Decodes a 2xx reply as R; a body that is not JSON (see unreadableBody) or not of R's form is "server_error"
+// with the reply's status.
 template<typename R>
 R decodeReply(const RawReply &reply)
 {
     const auto value = JsonReader::parse(reply.body);
     if (!value)
-        throw CloudError::serverError(reply.status);
+        throw unreadableBody(reply);
     try {
         return detail::Decoder<R>::decode(*value);
     } catch (const DecodingError &) {

@@ -121,3 +121,53 @@ std::optional<QJsonValue> JsonReader::parse(const QByteArray &text)
         return std::nullopt;
     return doc.array().first();
 }
+
+bool JsonReader::endsInsideValue(const QByteArray &text)
+{
+    qsizetype depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool started = false;
+    bool closed = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            continue;
+        default:
+            break;
+        }
+        if (closed)
+            return false; // something after a whole value
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0)
+                return false;
+            closed = --depth == 0;
+            break;
+        default:
+            break;
+        }
+        started = true;
+    }
+    return started && (inString || depth > 0);
+}

@@ -35,6 +35,10 @@ public:
     // Parses a reply body as one JSON value of any kind (object, array, string, number, boolean or null).
     // Returns none for a body that is not JSON, the empty body included.
     static std::optional<QJsonValue> parse(const QByteArray &text);
+    // Whether `text` stops before the JSON value it begins is whole: an object, an array or a string still open
+    // at its end. That is how a body cut short on the way looks, whatever its transport said; text that is merely
+    // wrong (garbage, a stray bracket, something after a whole value) or empty is not.
+    static bool endsInsideValue(const QByteArray &text);
 
 private:
     // The member when present and not null; a DecodingError when it is of another type.

@@ -2,6 +2,7 @@
 #include "services/api/EmptyReply.h"
 
 #include "support/EventLoop.h"
+#include "support/LogTail.h"
 #include "support/ManualClock.h"
 #include "support/TaskProbe.h"
 #include "support/fakeservice/SharedFakeService.h"
@@ -128,6 +129,29 @@ TEST(CloudAPIDecoding, A204WithAJsonBodyDecodesLikeAny2xx)
         FAIL() << "an empty body decoded";
     } catch (const CloudError &e) {
         EXPECT_EQ(e, CloudError("server_error", 204));
+    }
+}
+
+TEST(CloudAPIDecoding, ABodyThatEndsInsideItsValueWasCutOnTheWay)
+{
+    // What the transfer hands on when Qt ends a body cut by the server's close without an error of its own.
+    const struct {
+        QByteArray body;
+        CloudError error;
+        QStringList lines;
+    } cases[] = {
+        {"{\"id\":\"m1", CloudError::networkError(), {"WARN [api] a reply ended before its whole body arrived (status 200)"}},
+        {"{\"id\":\"m1\"}}", CloudError("server_error", 200), {}},
+    };
+    for (const auto &c : cases) {
+        testing_support::LogTail log;
+        try {
+            CloudAPI::decodeReply<IdReply>({200, c.body});
+            ADD_FAILURE() << c.body.toStdString() << " decoded";
+        } catch (const CloudError &e) {
+            EXPECT_EQ(e, c.error) << c.body.toStdString();
+        }
+        EXPECT_EQ(log.entries(), c.lines) << c.body.toStdString();
     }
 }
 
@@ -258,6 +282,22 @@ TEST(JsonReaderParse, AcceptsExactlyOneJsonValueOfAnyKind)
         EXPECT_EQ(JsonReader::parse(c.text).has_value(), c.accepted) << '"' << c.text << '"';
     EXPECT_EQ(JsonReader::parse(" 42 ")->toDouble(), 42);
     EXPECT_TRUE(JsonReader::parse("null")->isNull());
+}
+
+TEST(JsonReaderParse, TellsAValueCutShortFromTextThatIsWrong)
+{
+    const struct {
+        QByteArray text;
+        bool cut;
+    } cases[] = {
+        {"{\"meetings\":[{\"id\":\"m", true}, {"{\"a\":\"x\\", true}, {"{\"a\":\"\\u00", true},
+        {"{\"ok\": tr", true}, {"[1, 2", true}, {"{\"a\":[{}", true}, {"{\"t\":\"\xe6\x97", true},
+        {"{\"a\":\"}]\\\"\"", true}, {" [ ", true},
+        {"", false}, {"  ", false}, {"{}", false}, {"{\"a\":\"{[\"}", false}, {"{\"a\":1}}", false},
+        {"{\"a\":1} {\"b\":", false}, {"]", false}, {"tru", false}, {"<html><body>", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JsonReader::endsInsideValue(c.text), c.cut) << c.text.toStdString();
 }
 
 TEST_F(CloudAPITest, APostIsNeverSentTwiceWhileOtherMethodsMayBeRepeated)

@@ -195,15 +195,8 @@ TEST_F(HostileRepliesTest, ABodyThatIsBrokenOrCutIsAFailureWithItsOwnLogLine)
         reply.times = 5; // every attempt Qt might make on its own
         service.script("GET", "/v1/meetings", reply);
         testing_support::LogTail log;
-        const auto error = cloudErrorOf(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t"));
-        ASSERT_TRUE(error) << "a broken or cut body never counts as a reply";
-        if (c.error == CloudError::networkError() && *error == CloudError("server_error", 200)) {
-            // Qt 6.4 sometimes ends a chunked body cut by the server's close without an error of its own; the cut
-            // then shows only as a body that does not decode, which fails the request all the same.
-        } else {
-            EXPECT_EQ(*error, c.error);
-            EXPECT_EQ(log.entries(), QStringList{c.line});
-        }
+        EXPECT_EQ(cloudErrorOf(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")), c.error);
+        EXPECT_EQ(log.entries(), QStringList{c.line});
         service.clearScripts();
     }
 
@@ -214,7 +207,7 @@ TEST_F(HostileRepliesTest, ABodyThatIsBrokenOrCutIsAFailureWithItsOwnLogLine)
     try {
         EXPECT_EQ(await(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")).count, 2);
     } catch (const CloudError &e) {
-        EXPECT_TRUE(e == CloudError::networkError() || e == CloudError("server_error", 200)) << e.description().toStdString();
+        EXPECT_EQ(e, CloudError::networkError());
     }
     service.clearScripts();
 }
