@@ -1,5 +1,6 @@
 #include "ui/history/MeetingFormat.h"
 
+#include "engine/model/AppLanguage.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
 #include "ui/i18n/Translations.h"
@@ -77,6 +78,13 @@ const Formatters &formatters()
     return cached;
 }
 
+// A stored language code as the caption shows it: the application's own codes as they are, anything else
+// (meetings stored from a service's reply before those were checked hold any text at all) as "?".
+QString shownCode(const QString &code)
+{
+    return AppLanguage::fromRawValue(code) ? code : QStringLiteral("?");
+}
+
 } // namespace
 
 QString MeetingFormat::startedAt(const QDateTime &date)
@@ -111,7 +119,7 @@ QString MeetingFormat::caption(const Meeting &meeting)
 {
     // One call of arg() with all three values, so a value that holds "%1" is never filled in again.
     return QCoreApplication::translate(textContext, "%1 → %2 · %3")
-        .arg(meeting.sourceCode(), meeting.targetCode(), duration(meeting.duration()));
+        .arg(shownCode(meeting.sourceCode()), shownCode(meeting.targetCode()), duration(meeting.duration()));
 }
 
 QString MeetingFormat::preview(const Meeting &meeting)

@@ -16,7 +16,8 @@ public:
     // Whole hours, minutes and seconds in the narrow width, leaving out units that are zero ("1h 2m 3s",
     // "2m"); "0s" for nothing at all. The seconds are rounded to the nearest whole one.
     static QString duration(double seconds);
-    // The stored language codes and the duration: "ja → en · 1h 2m 3s".
+    // The stored language codes and the duration: "ja → en · 1h 2m 3s"; a code that is none of the
+    // application's languages shows as "?".
     static QString caption(const Meeting &meeting);
     // The first line's translation, or its original while the translation is empty; empty without lines.
     static QString preview(const Meeting &meeting);

@@ -56,10 +56,27 @@ TEST_F(MeetingFormatTest, theCaptionShowsTheStoredCodesAndTheDuration)
 {
     auto meeting = addMeeting(QStringLiteral("2025-03-05 15:07"), {}, true, 3723);
     EXPECT_EQ(MeetingFormat::caption(*meeting), QStringLiteral("ja → en · 1h 2m 3s"));
-    meeting->setSourceCode(QStringLiteral("zh"));
-    meeting->setTargetCode(QStringLiteral("%1"));
     meeting->setDuration(120);
-    EXPECT_EQ(MeetingFormat::caption(*meeting), QStringLiteral("zh → %1 · 2m"));
+
+    // Codes stored before downloads were checked may be anything a service sent: only the application's own
+    // codes are shown, any other as unknown.
+    const struct {
+        QString source;
+        QString target;
+        QString caption;
+    } cases[] = {
+        {"zh", "ja", "zh → ja · 2m"},
+        {"zz-evil", "en", "? → en · 2m"},
+        {"ja", "", "ja → ? · 2m"},
+        {QString(2'000'000, 'x'), "%1", "? → ? · 2m"},
+        {"JA", " en", "? → ? · 2m"},
+        {"ja\u202e", "en\n", "? → ? · 2m"},
+    };
+    for (const auto &c : cases) {
+        meeting->setSourceCode(c.source);
+        meeting->setTargetCode(c.target);
+        EXPECT_EQ(MeetingFormat::caption(*meeting), c.caption) << c.source.left(20).toStdString();
+    }
 }
 
 TEST_F(MeetingFormatTest, thePreviewIsTheFirstLinesTranslationElseItsOriginal)
