@@ -144,16 +144,6 @@ QNetworkAccessManager *makeManager()
     return m;
 }
 
-// The requests that must not be sent twice (see OneTimeBody) go through a manager of their own and never take a
-// connection kept from an earlier reply: one the service closed while idle would fail them, as Qt may not send
-// them again. Their connections are dropped as soon as their reply is in.
-QNetworkAccessManager &onceSession()
-{
-    Q_ASSERT(core::isMainThread());
-    static QNetworkAccessManager *manager = makeManager();
-    return *manager;
-}
-
 } // namespace
 
 QNetworkAccessManager &session()
@@ -209,11 +199,16 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     } else {
         // Read once only, so that Qt cannot send it a second time by itself (see OneTimeBody).
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
         request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
         auto *device = new OneTimeBody(data);
-        sent = onceSession().sendCustomRequest(request, verb, device);
+        // And through a manager of its own, gone with its reply, so that it never takes a connection left from an
+        // earlier request: Qt keeps one for the next request to the same host (even with a cache time of zero,
+        // when the next comes soon enough), and one the service has closed meanwhile fails a request Qt may not
+        // send again. Ending the manager's network thread takes a fraction of a millisecond.
+        QNetworkAccessManager *manager = makeManager();
+        sent = manager->sendCustomRequest(request, verb, device);
         device->setParent(sent);
+        QObject::connect(sent, &QObject::destroyed, manager, &QObject::deleteLater);
     }
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
 

@@ -331,14 +331,18 @@ TEST_F(CloudAPITest, APostIsNeverSentTwiceWhileOtherMethodsMayBeRepeated)
         EXPECT_EQ(sent.json().toObject(), (QJsonObject{{"a", 1}}));
     service.clearScripts();
 
-    // Undropped, a POST still carries its body and type.
+    // Undropped, a POST still carries its body and type, and each one goes on a connection of its own: one left
+    // from an earlier request may be one the service has closed meanwhile.
     service.reset();
     service.script("POST", "/v1/reports", FakeService::Scripted::raw(200, "{}"));
+    service.script("POST", "/v1/reports", FakeService::Scripted::raw(200, "{}"));
+    await(post());
     await(post());
     const auto sent = service.requests("POST", "/v1/reports");
-    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].json().toObject(), (QJsonObject{{"log", "x"}}));
     EXPECT_EQ(sent[0].header("content-type"), "application/json");
+    EXPECT_NE(sent[0].clientPort, sent[1].clientPort);
 }
 
 TEST_F(CloudAPITest, ATokenOutsideTheBearerGrammarIsNeverSent)

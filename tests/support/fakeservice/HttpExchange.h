@@ -18,6 +18,8 @@ struct HttpRequest {
     QStringList segments; // the path's segments, each percent-decoded
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    // The client's port of the connection it came on: requests with the same one shared a connection.
+    quint16 clientPort = 0;
 
     QString decodedPath() const { return QLatin1Char('/') + segments.join(QLatin1Char('/')); }
     bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }

@@ -298,6 +298,7 @@ void HttpServer::readFrom(HttpConnection *connection)
     }
     if (!request)
         return;
+    request->clientPort = connection->socket->peerPort();
     connection->busy = true;
     m_handler(*request, reply);
 }

@@ -41,7 +41,6 @@ public:
     // While refusing, the server keeps its port but drops every connection at once, open ones and new ones: a
     // service that cannot be reached, without giving the port up to another program meanwhile.
     void setRefusing(bool refusing);
-    bool isRefusing() const { return m_refusing; }
     quint16 port() const { return m_port; }
 
     // The bytes of the last padded reply that have left the server, and whether all of them did.
