@@ -37,7 +37,7 @@ std::set<AppLanguage> loadClassicSpeech(const core::Settings &settings)
 
 Readiness::Readiness(std::shared_ptr<platform::translation::Service> translation, SpeechEnvironment speech,
                      core::Settings &settings, QObject *parent)
-    : QObject(parent), m_translation(std::move(translation)), m_speech(speech), m_settings(settings),
+    : MeetingReadiness(parent), m_translation(std::move(translation)), m_speech(speech), m_settings(settings),
       m_classicSpeech(loadClassicSpeech(settings))
 {
     m_speech.settings = &settings;

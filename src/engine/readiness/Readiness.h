@@ -4,6 +4,7 @@
 #include "core/OneShot.h"
 #include "engine/model/AppLanguage.h"
 #include "engine/model/AudioSource.h"
+#include "engine/readiness/MeetingReadiness.h"
 #include "engine/readiness/ReadinessKind.h"
 #include "engine/readiness/ReadinessState.h"
 #include "engine/speech/SpeechEnvironment.h"
@@ -34,24 +35,13 @@ class Settings;
 //
 // Main thread only. Every change notifies, except whole assignments of items, requirements, the request and the
 // classic set that leave them equal. The store must outlive the coroutines it starts.
-class Readiness : public QObject {
+class Readiness : public MeetingReadiness {
     Q_OBJECT
     Q_PROPERTY(bool allReady READ allReady NOTIFY itemsChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY itemsChanged)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY itemsChanged)
 
 public:
-    using Kind = ReadinessKind;
-    using State = ReadinessState;
-
-    // One requirement and its state; identified by its kind.
-    struct Item {
-        Kind kind;
-        State state;
-        const Kind &id() const { return kind; }
-        bool operator==(const Item &) const = default;
-    };
-
     static constexpr auto classicSpeechKey = "classicSpeechLanguages";
     static constexpr double progressInterval = 0.2; // seconds between two progress updates of an installation
 
@@ -61,7 +51,7 @@ public:
               core::Settings &settings, QObject *parent = nullptr);
     ~Readiness() override;
 
-    const QList<Item> &items() const { return m_items; }
+    const QList<Item> &items() const override { return m_items; }
     const QList<Kind> &requirements() const { return m_requirements; }
     // The pair the host must download; none until the first translation download, then the last pair.
     const std::optional<platform::translation::Configuration> &translationRequest() const { return m_translationRequest; }
@@ -71,12 +61,12 @@ public:
     // Stores and saves the set in every case; notifies only when it changed.
     void setClassicSpeech(std::set<AppLanguage> languages);
 
-    bool allReady() const;
-    bool isChecking() const;
-    bool isDownloading() const;
+    bool allReady() const override;
+    bool isChecking() const override;
+    bool isDownloading() const override;
     // The spoken languages of the requirements that the classic recognizer sends to servers: those in the
     // classic set whose recognizer is missing or cannot work on the device.
-    QList<AppLanguage> serverRecognitionLanguages() const;
+    QList<AppLanguage> serverRecognitionLanguages() const override;
     // "Requirement speech ja: ready", one per item.
     QStringList requirementLines() const;
 
@@ -86,14 +76,14 @@ public:
 
     // Rebuilds the requirements for the languages and audio source and checks each one in turn. Items of the
     // same requirements keep their states; items with a running download are left alone. Logs only changes.
-    QCoro::Task<void> refresh(AppLanguage source, AppLanguage target, AudioSource audioSource);
+    QCoro::Task<void> refresh(AppLanguage source, AppLanguage target, AudioSource audioSource) override;
     // The state a check finds for one kind now; never throws.
-    QCoro::Task<State> check(Kind kind);
+    QCoro::Task<State> check(Kind kind) override;
 
     // Downloads every item that is not ready and not unsupported, one after another.
-    QCoro::Task<void> downloadAll();
+    QCoro::Task<void> downloadAll() override;
     // Downloads one kind; returns at once when it is downloading already.
-    QCoro::Task<void> download(Kind kind);
+    QCoro::Task<void> download(Kind kind) override;
     // Called by the host when it has done with `translationRequest`, successfully or not: the waiting
     // translation download goes on.
     void finishTranslationRequest();
@@ -102,11 +92,9 @@ public:
     static QList<Kind> requirementsFor(AppLanguage source, AppLanguage target, AudioSource audioSource);
 
 signals:
-    void itemsChanged();
     void requirementsChanged();
     void translationRequestChanged();
     void translationWaiterChanged();
-    void classicSpeechChanged();
 
 private:
     void insertClassicSpeech(AppLanguage language);

@@ -13,7 +13,7 @@ const QString meetingCategory = QStringLiteral("meeting");
 } // namespace
 
 MeetingSession::MeetingSession(MeetingEnvironment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)),
+    : LiveMeeting(parent), m_environment(std::move(environment)),
       m_clock(m_environment.clock ? *m_environment.clock : core::Clock::system()),
       m_translator(m_environment.translation, m_clock, m_environment.settings, m_environment.capabilities),
       m_captureSide(std::make_shared<CaptureSide>(m_clock, this))

@@ -6,6 +6,7 @@
 #include "engine/model/AudioSource.h"
 #include "engine/model/ModelContext.h"
 #include "engine/session/LevelLimiter.h"
+#include "engine/session/LiveMeeting.h"
 #include "engine/session/MeetingEnvironment.h"
 #include "engine/speech/LiveTranscriber.h"
 #include "engine/translation/Translator.h"
@@ -38,7 +39,7 @@ class MeetingLine;
 // Main thread only, except the capture callbacks: they feed the channel's recognizer and touch nothing of the
 // session but its level limiter; audio never reaches the main thread. The session must outlive its start and
 // stop calls (the application keeps one for the whole process); its consumers and pumps hold it weakly.
-class MeetingSession : public QObject {
+class MeetingSession : public LiveMeeting {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(float level READ level NOTIFY levelChanged)
@@ -46,23 +47,6 @@ class MeetingSession : public QObject {
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
 
 public:
-    enum class Phase { idle, starting, running, stopping };
-    Q_ENUM(Phase)
-
-    // One subtitle line in memory.
-    struct Line {
-        QUuid id;
-        QString original;    // the recognized text, trimmed
-        QString translation; // empty until a translation arrives
-        bool isMine = false; // from the user's own, reverse channel of a two-way meeting
-        bool isFinal = false;
-        QDateTime timestamp; // when the line's first text arrived
-        bool operator==(const Line &) const = default;
-    };
-    // The parts of a line that an update changed.
-    enum class LineField { original = 0x1, translation = 0x2, isFinal = 0x4 };
-    Q_DECLARE_FLAGS(LineFields, LineField)
-
     // A consumer that has not ended this long after its recognizer was stopped is cancelled.
     static constexpr core::Duration drainLimit = std::chrono::seconds(2);
     // Stop waits for running translations with this many checks, this far apart.
@@ -75,18 +59,15 @@ public:
     explicit MeetingSession(MeetingEnvironment environment, QObject *parent = nullptr);
     ~MeetingSession() override;
 
-    Phase phase() const { return m_phase; }
-    // The meeting's lines in order of arrival: emptied by Start, kept after Stop.
-    const QList<Line> &lines() const { return m_lines; }
-    // The smoothed signal level, 0...1; 0 when no meeting runs.
-    float level() const { return m_level; }
-    // When the meeting reached `running`.
-    const std::optional<QDateTime> &startedAt() const { return m_startedAt; }
+    Phase phase() const override { return m_phase; }
+    const QList<Line> &lines() const override { return m_lines; }
+    float level() const override { return m_level; }
+    const std::optional<QDateTime> &startedAt() const override { return m_startedAt; }
     // The error banner's text: the last failure's, else, while this run's meetings cannot be kept on disk, the
     // store's trouble (see watchStore). Setting a text shows it; setting none dismisses what is shown: a failure's
     // text goes, and a store trouble stays hidden until the next Start (or until it changes).
-    std::optional<QString> errorMessage() const;
-    void setErrorMessage(std::optional<QString> message);
+    std::optional<QString> errorMessage() const override;
+    void setErrorMessage(std::optional<QString> message) override;
     // Follows `store`'s trouble for as long as both live, and shows each notice of a file kept aside once.
     void watchStore(ModelContext *store);
     Translator &translator() { return m_translator; }
@@ -101,9 +82,9 @@ public:
     // Starts a meeting recognizing `source` and translating into `target`, stored in `context` when one is given
     // (a null context runs a meeting that stores nothing). Only while idle. Never fails: a failure is logged, shown
     // through errorMessage and the phase returns to idle.
-    QCoro::Task<void> start(AppLanguage source, AppLanguage target, AudioSource audio, ModelContext *context);
+    QCoro::Task<void> start(AppLanguage source, AppLanguage target, AudioSource audio, ModelContext *context) override;
     // Ends the running meeting; returns when its record is closed and the phase is idle. Only while running.
-    QCoro::Task<void> stop();
+    QCoro::Task<void> stop() override;
     // Ends the meeting for a quit of the application as Stop ends it (a Stop under way is waited for, a start under
     // way is stopped once it runs), but never waits longer than `limit`: a record still open then is closed on the
     // spot (closeAtQuit). Returns at once when no meeting runs.
@@ -112,7 +93,7 @@ public:
     // with its text so far), for a quit that cannot wait. Nothing is stored after it for this meeting.
     void closeAtQuit();
     // Warms translation up for the next meeting; only while idle; failures are dropped.
-    QCoro::Task<void> prepareTranslation(AppLanguage source, AppLanguage target);
+    QCoro::Task<void> prepareTranslation(AppLanguage source, AppLanguage target) override;
     // The line before the newest one.
     std::optional<Line> previousLine() const;
 
@@ -124,17 +105,6 @@ public:
     // with lines ends at its last line's time (at least 1 s after its start), one without lines is deleted; one
     // whose lines cannot be read is left alone.
     static void closeUnfinishedMeetings(ModelContext &context);
-
-signals:
-    void phaseChanged();
-    // The lines, for views that follow the list row by row: a line was appended at `row`, the line at `row`
-    // changed in `fields`, or the whole list was replaced (emptied at a meeting's start).
-    void lineAppended(int row);
-    void lineChanged(int row, MeetingSession::LineFields fields);
-    void linesReset();
-    void levelChanged();
-    void startedAtChanged();
-    void errorMessageChanged();
 
 private:
     struct Channel {
@@ -252,7 +222,3 @@ private:
     std::exception_ptr m_failureWhileStarting;
     core::CancelToken m_startToken;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(MeetingSession::LineFields)
-
-Q_DECLARE_METATYPE(MeetingSession::Line)

@@ -1,6 +1,6 @@
 #include "ui/app/AppEnvironment.h"
 
-#include "ui/translate/AppTranslateStores.h"
+#include "ui/translate/AppTranslateScreenHost.h"
 
 #include <QQmlEngine>
 
@@ -26,10 +26,11 @@ HistoryModel *AppEnvironment::makeHistory(QObject *owner) const
 
 TranslateViewModel *AppEnvironment::makeTranslateScreen(QObject *owner) const
 {
-    // The stores are kept by the screen and by the tasks it starts, which may outlive it.
-    auto stores = std::make_shared<AppTranslateStores>(AppTranslateStores::Parts{
-        m_parts.session, m_parts.readiness, m_parts.sync, m_parts.modelContext, m_parts.subtitles});
-    auto *screen = new TranslateViewModel(std::move(stores), {m_parts.settings, &m_parts.clock, QLocale()}, owner);
+    // The host is kept by the screen and by the tasks it starts, which may outlive it.
+    auto host = std::make_shared<AppTranslateScreenHost>(
+        AppTranslateScreenHost::Parts{m_parts.session, m_parts.readiness, m_parts.sync, m_parts.subtitles});
+    auto *screen = new TranslateViewModel({m_parts.session, m_parts.readiness, std::move(host), &m_parts.modelContext},
+                                          {m_parts.settings, &m_parts.clock, QLocale()}, owner);
     screen->appear();
     return screen;
 }

@@ -1,8 +1,9 @@
 #include "ui/translate/ControlBarModel.h"
 
+#include "engine/readiness/MeetingReadiness.h"
+#include "engine/session/LiveMeeting.h"
 #include "ui/i18n/Translations.h"
 #include "ui/translate/TranslateSettings.h"
-#include "ui/translate/TranslateStores.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>
@@ -11,18 +12,18 @@
 
 namespace {
 
-using Phase = MeetingSession::Phase;
+using Phase = LiveMeeting::Phase;
 
 } // namespace
 
-ControlBarModel::ControlBarModel(TranslateStores &stores, TranslateSettings &settings, core::Clock &clock,
-                                 QObject *parent)
-    : QObject(parent), m_stores(stores), m_settings(settings), m_clock(clock)
+ControlBarModel::ControlBarModel(LiveMeeting &meeting, MeetingReadiness &readiness, TranslateSettings &settings,
+                                 core::Clock &clock, QObject *parent)
+    : QObject(parent), m_meeting(meeting), m_readiness(readiness), m_settings(settings), m_clock(clock)
 {
-    connect(&m_stores, &TranslateStores::phaseChanged, this, &ControlBarModel::update);
-    connect(&m_stores, &TranslateStores::readinessChanged, this, &ControlBarModel::update);
-    connect(&m_stores, &TranslateStores::startedAtChanged, this, &ControlBarModel::update);
-    connect(&m_stores, &TranslateStores::levelChanged, this, &ControlBarModel::levelChanged);
+    connect(&m_meeting, &LiveMeeting::phaseChanged, this, &ControlBarModel::update);
+    connect(&m_meeting, &LiveMeeting::startedAtChanged, this, &ControlBarModel::update);
+    connect(&m_meeting, &LiveMeeting::levelChanged, this, &ControlBarModel::levelChanged);
+    connect(&m_readiness, &MeetingReadiness::itemsChanged, this, &ControlBarModel::update);
     connect(&m_settings, &TranslateSettings::audioSourceChanged, this, &ControlBarModel::audioSourceChanged);
     update();
 }
@@ -55,7 +56,7 @@ QString ControlBarModel::formatElapsed(qint64 seconds)
 
 float ControlBarModel::level() const
 {
-    return m_stores.level();
+    return m_meeting.level();
 }
 
 QString ControlBarModel::audioSourceSymbol() const
@@ -86,16 +87,16 @@ QVariantList ControlBarModel::audioSourceChoices() const
 
 void ControlBarModel::update()
 {
-    const PrimaryButton primary = PrimaryButton::make({m_stores.phase(), m_stores.allReady(), m_stores.isChecking(),
-                                                       m_stores.isDownloading(),
-                                                       m_stores.anyUnsupported()});
+    const PrimaryButton primary = PrimaryButton::make({m_meeting.phase(), m_readiness.allReady(),
+                                                       m_readiness.isChecking(), m_readiness.isDownloading(),
+                                                       m_readiness.anyUnsupported()});
     if (primary != m_primary) {
         m_primary = primary;
         emit primaryChanged();
     }
 
-    const bool shows = m_stores.phase() == Phase::running && m_stores.startedAt().has_value();
-    const bool audioEnabled = m_stores.phase() == Phase::idle;
+    const bool shows = m_meeting.phase() == Phase::running && m_meeting.startedAt().has_value();
+    const bool audioEnabled = m_meeting.phase() == Phase::idle;
     const bool statusChange = shows != m_showsStatus || audioEnabled != m_audioSourceEnabled;
     m_showsStatus = shows;
     m_audioSourceEnabled = audioEnabled;
@@ -110,7 +111,7 @@ void ControlBarModel::update()
 void ControlBarModel::tick()
 {
     m_tick.reset();
-    const auto started = m_stores.startedAt();
+    const auto started = m_meeting.startedAt();
     if (!started)
         return;
     const qint64 elapsedMs = std::max<qint64>(started->msecsTo(m_clock.now()), 0);

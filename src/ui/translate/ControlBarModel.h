@@ -9,7 +9,8 @@
 #include <qqmlintegration.h>
 
 class TranslateSettings;
-class TranslateStores;
+class LiveMeeting;
+class MeetingReadiness;
 
 // The control bar below the translate screen: the primary button (its title, symbol, red tint and enabled
 // state), the running status at its left (a small level meter and the time since the meeting started, counted
@@ -30,8 +31,8 @@ class ControlBarModel : public QObject {
     Q_PROPERTY(QVariantList audioSourceChoices READ audioSourceChoices CONSTANT)
 
 public:
-    ControlBarModel(TranslateStores &stores, TranslateSettings &settings, core::Clock &clock,
-                    QObject *parent = nullptr);
+    ControlBarModel(LiveMeeting &meeting, MeetingReadiness &readiness, TranslateSettings &settings,
+                    core::Clock &clock, QObject *parent = nullptr);
     ~ControlBarModel() override;
 
     // The audio-source menu's entries, in order: value, title, symbol.
@@ -71,7 +72,8 @@ private:
     void tick();
     void stopTicking();
 
-    TranslateStores &m_stores;
+    LiveMeeting &m_meeting;
+    MeetingReadiness &m_readiness;
     TranslateSettings &m_settings;
     core::Clock &m_clock;
     PrimaryButton m_primary;

@@ -1,11 +1,11 @@
 #include "ui/translate/LanguageAvailability.h"
 
 #include "ui/i18n/Translations.h"
-#include "ui/translate/TranslateStores.h"
+#include "engine/readiness/MeetingReadiness.h"
 
 #include <QCoreApplication>
 
-QCoro::Task<LanguageAvailability> LanguageAvailability::check(std::shared_ptr<TranslateStores> stores)
+QCoro::Task<LanguageAvailability> LanguageAvailability::check(MeetingReadiness &readiness)
 {
     LanguageAvailability availability;
     const auto note = [&](ReadinessKind kind, const ReadinessState &state) {
@@ -14,14 +14,14 @@ QCoro::Task<LanguageAvailability> LanguageAvailability::check(std::shared_ptr<Tr
     };
     for (const AppLanguage language : AppLanguage::allCases()) {
         const auto kind = ReadinessKind::speech(language);
-        note(kind, co_await stores->check(kind));
+        note(kind, co_await readiness.check(kind));
     }
     for (const AppLanguage source : AppLanguage::allCases()) {
         for (const AppLanguage target : AppLanguage::allCases()) {
             if (source == target)
                 continue;
             const auto kind = ReadinessKind::translation(source, target);
-            note(kind, co_await stores->check(kind));
+            note(kind, co_await readiness.check(kind));
         }
     }
     co_return availability;

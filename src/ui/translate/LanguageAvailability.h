@@ -7,11 +7,10 @@
 #include <QStringList>
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 
-class TranslateStores;
+class MeetingReadiness;
 
 // Which languages this computer can serve: speech recognition of each language, and translation of each pair of
 // different languages. A requirement counts as unavailable only when the check says it can never be met here
@@ -21,8 +20,8 @@ class LanguageAvailability {
 public:
     using Pair = std::pair<AppLanguage, AppLanguage>;
 
-    // Asks the stores' readiness checks about every language and pair.
-    static QCoro::Task<LanguageAvailability> check(std::shared_ptr<TranslateStores> stores);
+    // Asks the readiness checks about every language and pair; `readiness` must outlive the task.
+    static QCoro::Task<LanguageAvailability> check(MeetingReadiness &readiness);
 
     void setUnavailable(ReadinessKind kind);
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Phase = MeetingSession::Phase;
+using Phase = LiveMeeting::Phase;
 
 QString text(const char *key)
 {

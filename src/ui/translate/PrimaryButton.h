@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/session/MeetingSession.h"
+#include "engine/session/LiveMeeting.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 struct PrimaryButton {
     // The facts the button depends on.
     struct Facts {
-        MeetingSession::Phase phase = MeetingSession::Phase::idle;
+        LiveMeeting::Phase phase = LiveMeeting::Phase::idle;
         bool allReady = false;
         bool isChecking = false;
         bool isDownloading = false;

@@ -1,7 +1,6 @@
 #include "ui/translate/ReadinessCardModel.h"
 
 #include "ui/i18n/Translations.h"
-#include "ui/translate/TranslateStores.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -34,15 +33,15 @@ std::optional<double> knownFraction(const ReadinessState &state)
     return std::nullopt;
 }
 
-QCoro::Task<void> runDownload(QPointer<TranslateStores> stores, ReadinessKind kind)
+QCoro::Task<void> runDownload(QPointer<MeetingReadiness> readiness, ReadinessKind kind)
 {
-    if (stores)
-        co_await stores->download(kind);
+    if (readiness)
+        co_await readiness->download(kind);
 }
 
 } // namespace
 
-ReadinessCardModel::Row ReadinessCardModel::describe(const Readiness::Item &item)
+ReadinessCardModel::Row ReadinessCardModel::describe(const MeetingReadiness::Item &item)
 {
     Row row;
     row.symbol = item.kind.isSpeech() ? QStringLiteral("waveform") : QStringLiteral("translate");
@@ -85,10 +84,10 @@ ReadinessCardModel::Row ReadinessCardModel::describe(const Readiness::Item &item
     return row;
 }
 
-ReadinessCardModel::ReadinessCardModel(TranslateStores &stores, QObject *parent)
-    : KeyedListModel(parent), m_stores(stores)
+ReadinessCardModel::ReadinessCardModel(MeetingReadiness &readiness, QObject *parent)
+    : KeyedListModel(parent), m_readiness(readiness)
 {
-    connect(&m_stores, &TranslateStores::readinessChanged, this, &ReadinessCardModel::update);
+    connect(&m_readiness, &MeetingReadiness::itemsChanged, this, &ReadinessCardModel::update);
     update();
 }
 
@@ -134,12 +133,12 @@ void ReadinessCardModel::download(int row)
 {
     if (row < 0 || row >= m_entries.size())
         return;
-    runDownload(&m_stores, m_entries.at(row).item.kind);
+    runDownload(&m_readiness, m_entries.at(row).item.kind);
 }
 
 void ReadinessCardModel::update()
 {
-    const QList<Readiness::Item> &items = m_stores.readinessItems();
+    const QList<MeetingReadiness::Item> &items = m_readiness.items();
     QList<Entry> entries;
     entries.reserve(items.size());
     for (const auto &item : items)
@@ -150,12 +149,12 @@ void ReadinessCardModel::update()
     }
     replaceRows(m_entries, entries, [](const Entry &a, const Entry &b) { return a.item.kind == b.item.kind; });
 
-    const bool note = m_stores.anyUnsupported();
+    const bool note = m_readiness.anyUnsupported();
     if (note != m_showsNote) {
         m_showsNote = note;
         emit showsNoteChanged();
     }
-    const bool enabled = !m_stores.isDownloading();
+    const bool enabled = !m_readiness.isDownloading();
     if (enabled != m_buttonsEnabled) {
         m_buttonsEnabled = enabled;
         emit buttonsEnabledChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/readiness/Readiness.h"
+#include "engine/readiness/MeetingReadiness.h"
 
 #include "ui/translate/KeyedListModel.h"
 
@@ -9,8 +9,6 @@
 #include <qqmlintegration.h>
 
 #include <optional>
-
-class TranslateStores;
 
 // The one-time setup card: one row per requirement of the readiness store, in its order and keyed by its kind,
 // each with its symbol, title, detail and accessory; the card's note when some language cannot be used here;
@@ -49,9 +47,9 @@ public:
     };
 
     // The row of an item; the card adds the divider.
-    static Row describe(const Readiness::Item &item);
+    static Row describe(const MeetingReadiness::Item &item);
 
-    explicit ReadinessCardModel(TranslateStores &stores, QObject *parent = nullptr);
+    explicit ReadinessCardModel(MeetingReadiness &readiness, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -70,9 +68,9 @@ signals:
 private:
     void update();
 
-    TranslateStores &m_stores;
+    MeetingReadiness &m_readiness;
     struct Entry {
-        Readiness::Item item;
+        MeetingReadiness::Item item;
         Row row;
         friend bool operator==(const Entry &, const Entry &) = default;
     };

@@ -1,11 +1,11 @@
 #include "ui/translate/TranscriptModel.h"
 
-void TranscriptModel::setLines(const QList<MeetingSession::Line> &lines)
+void TranscriptModel::setLines(const QList<LiveMeeting::Line> &lines)
 {
     replaceRows(m_lines, lines, [](const auto &a, const auto &b) { return a.id == b.id; });
 }
 
-void TranscriptModel::appendLine(const QList<MeetingSession::Line> &lines, int row)
+void TranscriptModel::appendLine(const QList<LiveMeeting::Line> &lines, int row)
 {
     if (row != m_lines.size() || lines.size() != m_lines.size() + 1) {
         setLines(lines);
@@ -16,7 +16,7 @@ void TranscriptModel::appendLine(const QList<MeetingSession::Line> &lines, int r
     endInsertRows();
 }
 
-void TranscriptModel::changeLine(const QList<MeetingSession::Line> &lines, int row, MeetingSession::LineFields fields)
+void TranscriptModel::changeLine(const QList<LiveMeeting::Line> &lines, int row, LiveMeeting::LineFields fields)
 {
     if (row < 0 || row >= m_lines.size() || lines.size() != m_lines.size() || lines.at(row).id != m_lines.at(row).id) {
         setLines(lines);
@@ -24,11 +24,11 @@ void TranscriptModel::changeLine(const QList<MeetingSession::Line> &lines, int r
     }
     m_lines[row] = lines.at(row);
     QList<int> roles;
-    if (fields & MeetingSession::LineField::original)
+    if (fields & LiveMeeting::LineField::original)
         roles.append(OriginalRole);
-    if (fields & MeetingSession::LineField::translation)
+    if (fields & LiveMeeting::LineField::translation)
         roles.append(TranslationRole);
-    if (fields & MeetingSession::LineField::isFinal)
+    if (fields & LiveMeeting::LineField::isFinal)
         roles.append(IsFinalRole);
     emit dataChanged(index(row), index(row), roles);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/session/MeetingSession.h"
+#include "engine/session/LiveMeeting.h"
 
 #include "ui/translate/KeyedListModel.h"
 
@@ -22,17 +22,17 @@ public:
 
     using KeyedListModel::KeyedListModel;
 
-    void setLines(const QList<MeetingSession::Line> &lines);
+    void setLines(const QList<LiveMeeting::Line> &lines);
     // `lines` is the session's list after it appended the line at `row` / changed `fields` of the line at `row`.
     // A row that does not follow the shown rows falls back to setLines.
-    void appendLine(const QList<MeetingSession::Line> &lines, int row);
-    void changeLine(const QList<MeetingSession::Line> &lines, int row, MeetingSession::LineFields fields);
-    const QList<MeetingSession::Line> &lines() const { return m_lines; }
+    void appendLine(const QList<LiveMeeting::Line> &lines, int row);
+    void changeLine(const QList<LiveMeeting::Line> &lines, int row, LiveMeeting::LineFields fields);
+    const QList<LiveMeeting::Line> &lines() const { return m_lines; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<MeetingSession::Line> m_lines;
+    QList<LiveMeeting::Line> m_lines;
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Phase = MeetingSession::Phase;
+using Phase = LiveMeeting::Phase;
 
 QString text(const char *key)
 {
@@ -19,46 +19,43 @@ QString text(const char *key)
 
 // The readiness task: refresh for the languages and audio source, then, unless the task was cancelled
 // meanwhile, prepare translation when everything is ready, with the settings read again.
-QCoro::Task<void> refreshReadiness(std::shared_ptr<TranslateStores> stores,
+QCoro::Task<void> refreshReadiness(MeetingReadiness &readiness, LiveMeeting &meeting,
                                    std::shared_ptr<TranslateSettings> settings, core::CancelToken token)
 {
-    co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
-    if (token.isCancelled() || !stores->allReady())
+    co_await readiness.refresh(settings->source(), settings->target(), settings->audioSource());
+    if (token.isCancelled() || !readiness.allReady())
         co_return;
-    co_await stores->prepareTranslation(settings->source(), settings->target());
+    co_await meeting.prepareTranslation(settings->source(), settings->target());
 }
 
 // Picks up models that were installed while the application was in the background; translation is not prepared.
-QCoro::Task<void> refreshOnActivation(std::shared_ptr<TranslateStores> stores,
-                                      std::shared_ptr<TranslateSettings> settings)
+QCoro::Task<void> refreshOnActivation(MeetingReadiness &readiness, std::shared_ptr<TranslateSettings> settings)
 {
-    co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
+    co_await readiness.refresh(settings->source(), settings->target(), settings->audioSource());
 }
 
 // The primary button: stop and sync; or start; or download everything, check again and start only when
 // everything became ready (what is missing or failed stays on the setup card).
-QCoro::Task<void> performPrimaryAction(std::shared_ptr<TranslateStores> stores,
-                                       std::shared_ptr<TranslateSettings> settings)
+QCoro::Task<void> performPrimaryAction(TranslateViewModel::Parts parts, std::shared_ptr<TranslateSettings> settings)
 {
-    if (stores->phase() == Phase::running) {
-        co_await stores->stop();
-        co_await stores->sync();
+    if (parts.meeting.phase() == Phase::running) {
+        co_await parts.meeting.stop();
+        co_await parts.host->sync();
         co_return;
     }
-    if (!stores->allReady()) {
-        co_await stores->downloadAll();
-        co_await stores->refresh(settings->source(), settings->target(), settings->audioSource());
-        if (!stores->allReady())
+    if (!parts.readiness.allReady()) {
+        co_await parts.readiness.downloadAll();
+        co_await parts.readiness.refresh(settings->source(), settings->target(), settings->audioSource());
+        if (!parts.readiness.allReady())
             co_return;
     }
-    co_await stores->start(settings->source(), settings->target(), settings->audioSource());
+    co_await parts.meeting.start(settings->source(), settings->target(), settings->audioSource(), parts.store);
 }
 
 } // namespace
 
-TranslateViewModel::TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment,
-                                       QObject *parent)
-    : QObject(parent), m_stores(std::move(stores)),
+TranslateViewModel::TranslateViewModel(Parts parts, Environment environment, QObject *parent)
+    : QObject(parent), m_parts(std::move(parts)),
       m_clock(environment.clock ? *environment.clock : core::Clock::system()),
       m_capabilities(environment.capabilities),
       m_settings(std::make_shared<TranslateSettings>(environment.settings, environment.locale))
@@ -66,7 +63,7 @@ TranslateViewModel::TranslateViewModel(std::shared_ptr<TranslateStores> stores, 
     connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::languagesChanged);
     connect(m_settings.get(), &TranslateSettings::targetChanged, this, &TranslateViewModel::languagesChanged);
     connect(m_settings.get(), &TranslateSettings::sourceChanged, this, &TranslateViewModel::availabilityChanged);
-    connectStores();
+    connectParts();
 }
 
 TranslateViewModel::~TranslateViewModel()
@@ -74,34 +71,38 @@ TranslateViewModel::~TranslateViewModel()
     disappear();
 }
 
-void TranslateViewModel::connectStores()
+void TranslateViewModel::connectParts()
 {
-    TranslateStores *stores = m_stores.get();
-    m_controlBar = std::make_unique<ControlBarModel>(*stores, *m_settings, m_clock);
-    m_readinessCard = std::make_unique<ReadinessCardModel>(*stores);
+    LiveMeeting *meeting = &m_parts.meeting;
+    MeetingReadiness *readiness = &m_parts.readiness;
+    m_controlBar = std::make_unique<ControlBarModel>(*meeting, *readiness, *m_settings, m_clock);
+    m_readinessCard = std::make_unique<ReadinessCardModel>(*readiness);
     m_transcript = std::make_unique<TranscriptModel>();
-    m_transcript->setLines(stores->lines());
-    m_wasRunning = stores->phase() == Phase::running;
+    m_transcript->setLines(meeting->lines());
+    m_wasRunning = meeting->phase() == Phase::running;
 
-    connect(stores, &TranslateStores::phaseChanged, this, &TranslateViewModel::phaseDidChange);
+    connect(meeting, &LiveMeeting::phaseChanged, this, &TranslateViewModel::phaseDidChange);
     // The centre depends on whether there are lines: only an append or a reset changes that.
-    connect(stores, &TranslateStores::linesReset, this, [this] {
-        m_transcript->setLines(m_stores->lines());
+    connect(meeting, &LiveMeeting::linesReset, this, [this] {
+        m_transcript->setLines(m_parts.meeting.lines());
         updateCentre();
     });
-    connect(stores, &TranslateStores::lineAppended, this, [this](int row) {
-        m_transcript->appendLine(m_stores->lines(), row);
+    connect(meeting, &LiveMeeting::lineAppended, this, [this](int row) {
+        m_transcript->appendLine(m_parts.meeting.lines(), row);
         updateCentre();
     });
-    connect(stores, &TranslateStores::lineChanged, this, [this](int row, MeetingSession::LineFields fields) {
-        m_transcript->changeLine(m_stores->lines(), row, fields);
+    connect(meeting, &LiveMeeting::lineChanged, this, [this](int row, LiveMeeting::LineFields fields) {
+        m_transcript->changeLine(m_parts.meeting.lines(), row, fields);
     });
-    connect(stores, &TranslateStores::readinessChanged, this, [this] {
+    connect(meeting, &LiveMeeting::errorMessageChanged, this, &TranslateViewModel::errorMessageChanged);
+    connect(meeting, &LiveMeeting::levelChanged, this, &TranslateViewModel::levelChanged);
+    const auto readinessDidChange = [this] {
         emit readinessChanged();
         updateCentre();
-    });
-    connect(stores, &TranslateStores::errorMessageChanged, this, &TranslateViewModel::errorMessageChanged);
-    connect(stores, &TranslateStores::levelChanged, this, &TranslateViewModel::levelChanged);
+    };
+    connect(readiness, &MeetingReadiness::itemsChanged, this, readinessDidChange);
+    // The languages on server recognition also follow the classic set.
+    connect(readiness, &MeetingReadiness::classicSpeechChanged, this, readinessDidChange);
     updateCentre();
 }
 
@@ -110,7 +111,7 @@ void TranslateViewModel::appear()
     if (m_appeared)
         return;
     m_appeared = true;
-    m_translationHosts = m_stores->hostTranslation();
+    m_translationHosts = m_parts.host->hostTranslation();
     checkAvailability();
     TranslateSettings *settings = m_settings.get();
     m_screenConnections = {
@@ -146,9 +147,9 @@ void TranslateViewModel::checkAvailability()
 {
     if (m_settings->languagesChosen())
         restartReadinessTask();
-    m_availabilityTask = core::spawn([self = QPointer<TranslateViewModel>(this), stores = m_stores](
+    m_availabilityTask = core::spawn([self = QPointer<TranslateViewModel>(this), readiness = &m_parts.readiness](
                                          core::CancelToken token) -> QCoro::Task<void> {
-        LanguageAvailability availability = co_await LanguageAvailability::check(stores);
+        LanguageAvailability availability = co_await LanguageAvailability::check(*readiness);
         if (self && !token.isCancelled())
             self->availabilityChecked(std::move(availability));
     });
@@ -192,21 +193,21 @@ void TranslateViewModel::restartReadinessTask()
     if (m_readinessTask.isValid())
         m_readinessTask.cancel();
     m_readinessTaskChoice = m_settings->readinessTaskID();
-    m_readinessTask = core::spawn([stores = m_stores, settings = m_settings](core::CancelToken token) {
-        return refreshReadiness(stores, settings, std::move(token));
+    m_readinessTask = core::spawn([parts = m_parts, settings = m_settings](core::CancelToken token) {
+        return refreshReadiness(parts.readiness, parts.meeting, settings, std::move(token));
     });
 }
 
 void TranslateViewModel::updateFloatingPanel()
 {
-    m_stores->setPanelVisible(m_stores->phase() == Phase::running && m_settings->showsFloatingSubtitles());
+    m_parts.host->setPanelVisible(m_parts.meeting.phase() == Phase::running && m_settings->showsFloatingSubtitles());
 }
 
 void TranslateViewModel::phaseDidChange()
 {
     emit phaseChanged();
     updateCentre();
-    const bool running = m_stores->phase() == Phase::running;
+    const bool running = m_parts.meeting.phase() == Phase::running;
     if (running != m_wasRunning) {
         m_wasRunning = running;
         if (m_appeared)
@@ -225,18 +226,18 @@ void TranslateViewModel::updateCentre()
 
 TranslateViewModel::Centre TranslateViewModel::centre() const
 {
-    if (!m_stores->lines().isEmpty())
+    if (!m_parts.meeting.lines().isEmpty())
         return Centre::Transcript;
-    if (m_stores->phase() != Phase::idle)
+    if (m_parts.meeting.phase() != Phase::idle)
         return Centre::Listening;
-    if (m_stores->allReady() || m_stores->isChecking())
+    if (m_parts.readiness.allReady() || m_parts.readiness.isChecking())
         return Centre::Ready;
     return Centre::Setup;
 }
 
 bool TranslateViewModel::languageBarEnabled() const
 {
-    return m_stores->phase() == Phase::idle;
+    return m_parts.meeting.phase() == Phase::idle;
 }
 
 QVariantList TranslateViewModel::languageChoices() const
@@ -276,23 +277,23 @@ QString TranslateViewModel::targetName() const
 
 bool TranslateViewModel::hasError() const
 {
-    return m_stores->errorMessage().has_value();
+    return m_parts.meeting.errorMessage().has_value();
 }
 
 QString TranslateViewModel::errorMessage() const
 {
-    return m_stores->errorMessage().value_or(QString());
+    return m_parts.meeting.errorMessage().value_or(QString());
 }
 
 bool TranslateViewModel::allReady() const
 {
-    return m_stores->allReady();
+    return m_parts.readiness.allReady();
 }
 
 QString TranslateViewModel::serverRecognitionNotice() const
 {
     QStringList names;
-    for (const AppLanguage language : m_stores->serverRecognitionLanguages())
+    for (const AppLanguage language : m_parts.readiness.serverRecognitionLanguages())
         names << language.displayName();
     if (names.isEmpty())
         return {};
@@ -308,7 +309,7 @@ QString TranslateViewModel::serverRecognitionNotice() const
 
 QString TranslateViewModel::readyDescription() const
 {
-    if (!m_stores->serverRecognitionLanguages().isEmpty())
+    if (!m_parts.readiness.serverRecognitionLanguages().isEmpty())
         return text("Subtitles appear here as people speak. Translation runs on this device.");
     return text("Subtitles appear here as people speak. Speech recognition and translation run entirely on this "
                 "device.");
@@ -316,21 +317,21 @@ QString TranslateViewModel::readyDescription() const
 
 float TranslateViewModel::level() const
 {
-    return m_stores->level();
+    return m_parts.meeting.level();
 }
 
 void TranslateViewModel::primaryAction()
 {
-    performPrimaryAction(m_stores, m_settings);
+    performPrimaryAction(m_parts, m_settings);
 }
 
 void TranslateViewModel::dismissError()
 {
-    m_stores->setErrorMessage(std::nullopt);
+    m_parts.meeting.setErrorMessage(std::nullopt);
 }
 
 void TranslateViewModel::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive && m_stores->phase() == Phase::idle)
-        refreshOnActivation(m_stores, m_settings);
+    if (state == Qt::ApplicationActive && m_parts.meeting.phase() == Phase::idle)
+        refreshOnActivation(m_parts.readiness, m_settings);
 }

@@ -2,13 +2,15 @@
 
 #include "core/Clock.h"
 #include "core/TaskHandle.h"
+#include "engine/readiness/MeetingReadiness.h"
+#include "engine/session/LiveMeeting.h"
 #include "platform/capabilities/Capabilities.h"
 #include "ui/translate/ControlBarModel.h"
 #include "ui/translate/LanguageAvailability.h"
 #include "ui/translate/ReadinessCardModel.h"
 #include "ui/translate/TranscriptModel.h"
 #include "ui/translate/TranslateSettings.h"
-#include "ui/translate/TranslateStores.h"
+#include "ui/translate/TranslateScreenHost.h"
 
 #include <QLocale>
 #include <QObject>
@@ -17,6 +19,8 @@
 
 #include <memory>
 #include <vector>
+
+class ModelContext;
 
 namespace core {
 class Settings;
@@ -28,14 +32,14 @@ class Settings;
 // button does; shows the floating panel while a meeting runs, if wanted; lends translation sessions while the
 // screen exists; and says what the screen's centre, banner and notice show.
 //
-// Made in C++ on its stores (the application's through AppEnvironment::makeTranslateScreen, a test's or the
+// Made in C++ on its parts (the application's through AppEnvironment::makeTranslateScreen, a test's or the
 // gallery's fakes). The screen appears when `appear()` is called and goes away with the view-model: its readiness
 // task is cancelled and its translation hosting ends. The tasks started by the primary button and by the
 // application becoming active are not kept and run to their end.
 class TranslateViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the application on its stores")
+    QML_UNCREATABLE("made by the application on its parts")
     Q_PROPERTY(TranslateSettings *settings READ settings CONSTANT)
     Q_PROPERTY(ControlBarModel *controlBar READ controlBar CONSTANT)
     Q_PROPERTY(ReadinessCardModel *readinessCard READ readinessCard CONSTANT)
@@ -65,7 +69,17 @@ public:
     };
     Q_ENUM(Centre)
 
-    // What the screen runs on besides its stores.
+    // The meeting it shows and runs, the readiness of the models a meeting needs, and what the application does
+    // around a meeting. The meeting, the readiness and the store must outlive the screen and every task it
+    // starts (the application's live for the whole process); the host is kept by the screen and its tasks.
+    struct Parts {
+        LiveMeeting &meeting;
+        MeetingReadiness &readiness;
+        std::shared_ptr<TranslateScreenHost> host; // not null
+        ModelContext *store = nullptr;             // where meetings are stored; null: nowhere
+    };
+
+    // What the screen runs on besides its parts.
     struct Environment {
         core::Settings &settings;
         core::Clock *clock = nullptr; // null: the system clock
@@ -73,15 +87,12 @@ public:
         platform::Capabilities capabilities = platform::Capabilities::current();
     };
 
-    // `stores` must not be null.
-    TranslateViewModel(std::shared_ptr<TranslateStores> stores, Environment environment, QObject *parent = nullptr);
+    TranslateViewModel(Parts parts, Environment environment, QObject *parent = nullptr);
     ~TranslateViewModel() override;
 
     // The screen comes on screen / goes away.
     void appear();
     void disappear();
-
-    TranslateStores *stores() const { return m_stores.get(); }
 
     TranslateSettings *settings() const { return m_settings.get(); }
     ControlBarModel *controlBar() const { return m_controlBar.get(); }
@@ -129,7 +140,7 @@ signals:
     void availabilityChanged();
 
 private:
-    void connectStores();
+    void connectParts();
     void restartReadinessTask();
     // Asks which languages can be served here; on a first launch whose default pair cannot be served, chooses
     // one that can before the readiness task first runs.
@@ -142,7 +153,7 @@ private:
     void updateCentre();
     void phaseDidChange();
 
-    std::shared_ptr<TranslateStores> m_stores;
+    Parts m_parts;
     core::Clock &m_clock;
     platform::Capabilities m_capabilities;
     std::shared_ptr<TranslateSettings> m_settings;

@@ -63,7 +63,7 @@ TEST_F(MeetingSessionLinesTest, EachUpdateNamesItsRowAndFieldsOnceAndOnlyTheNext
     // The lines are announced by these three signals alone: a view follows them row by row.
     QStringList lineSignals;
     const QMetaObject &meta = *session->metaObject();
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
         if (meta.method(i).methodType() == QMetaMethod::Signal && meta.method(i).name().startsWith("line"))
             lineSignals << QString::fromLatin1(meta.method(i).name());
     }

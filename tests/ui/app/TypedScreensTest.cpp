@@ -3,7 +3,7 @@
 #include "ui/translate/TranslateViewModel.h"
 
 #include "ui/support/AccountSheetStores.h"
-#include "ui/support/FakeTranslateStores.h"
+#include "ui/support/FakeTranslateScreenParts.h"
 #include "ui/support/QmlTestEngine.h"
 
 #include <QQmlComponent>
@@ -18,8 +18,8 @@ TEST(TypedScreensTest, AScreenGivenAnObjectOfAnotherTypeOrNoneFailsToLoad)
     AccountStore &account = sheet.account;
     CloudSync &sync = sheet.sync;
     testing_support::FakeDiagnosticReports &reports = sheet.reports;
-    auto stores = std::make_shared<testing_support::FakeTranslateStores>();
-    TranslateViewModel screen(stores, {sheet.settings, &sheet.bench.clock, QLocale(QStringLiteral("en_US"))});
+    testing_support::FakeTranslateScreenParts parts;
+    TranslateViewModel screen(parts.parts(), {sheet.settings, &sheet.bench.clock, QLocale(QStringLiteral("en_US"))});
     QObject stranger;
 
     const auto object = [](auto *pointer) { return QVariant::fromValue(pointer); };
@@ -37,7 +37,7 @@ TEST(TypedScreensTest, AScreenGivenAnObjectOfAnotherTypeOrNoneFailsToLoad)
         {"account/AccountView.qml", {{"account", object(&account)}, {"reports", object(&reports)}}, "sync"},
         {"translate/TranslateView.qml", {{"model", object(&screen)}, {"reports", object(&reports)}}, nullptr},
         {"translate/TranslateView.qml", {{"model", object(&stranger)}, {"reports", object(&reports)}}, "model"},
-        {"translate/TranslateView.qml", {{"model", object(stores.get())}}, "model"},
+        {"translate/TranslateView.qml", {{"model", object(&parts.meeting)}}, "model"},
     };
     auto engine = testing_support::makeQmlEngine();
     for (const auto &c : cases) {

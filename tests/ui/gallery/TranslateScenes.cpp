@@ -8,7 +8,8 @@
 #include "core/MemorySettings.h"
 #include "engine/audio/AudioCaptureError.h"
 #include "engine/model/StoreTrouble.h"
-#include "ui/support/FakeTranslateStores.h"
+#include "engine/session/MeetingSession.h"
+#include "ui/support/FakeTranslateScreenParts.h"
 #include "ui/translate/TranslateViewModel.h"
 
 #include <QQuickItem>
@@ -17,36 +18,34 @@ namespace gallery {
 
 namespace {
 
-using testing_support::FakeTranslateStores;
+using testing_support::FakeTranslateScreenParts;
 using Kind = ReadinessKind;
 using State = ReadinessState;
-using Phase = MeetingSession::Phase;
+using Phase = LiveMeeting::Phase;
 constexpr AppLanguage ja = AppLanguage::japanese;
 constexpr AppLanguage en = AppLanguage::english;
 
-Readiness::Item item(Kind kind, State state)
+MeetingReadiness::Item item(Kind kind, State state)
 {
-    return Readiness::Item{kind, state};
+    return MeetingReadiness::Item{kind, state};
 }
 
-MeetingSession::Line line(const QString &original, const QString &translation, bool isMine = false,
-                          bool isFinal = true)
+LiveMeeting::Line line(const QString &original, const QString &translation, bool isMine = false, bool isFinal = true)
 {
-    return MeetingSession::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
+    return LiveMeeting::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
 }
 
-QList<Readiness::Item> allReady()
+QList<MeetingReadiness::Item> allReady()
 {
     return {item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, en), State::ready())};
 }
 
-// Draws `scene` with the screen's model on `stores` (which outlive it), on settings of its own.
-void render(Gallery &gallery, const QString &name, FakeTranslateStores &stores, bool bothPalettes = false,
+// Draws `scene` with the screen's model on `fakes` (which outlive it), on settings of its own.
+void render(Gallery &gallery, const QString &name, FakeTranslateScreenParts &fakes, bool bothPalettes = false,
             const char *scene = "TranslateScreen.qml", const Gallery::Prepare &prepare = {})
 {
     core::MemorySettings settings;
-    TranslateViewModel screen(std::shared_ptr<TranslateStores>(&stores, [](TranslateStores *) {}),
-                              {settings, nullptr, QLocale()});
+    TranslateViewModel screen(fakes.parts(), {settings, nullptr, QLocale()});
     screen.appear();
     gallery.render(name, QUrl(QStringLiteral("qrc:/gallery/") + QString::fromLatin1(scene)),
                    {{QStringLiteral("model"), QVariant::fromValue(&screen)}}, bothPalettes, prepare);
@@ -57,31 +56,31 @@ void render(Gallery &gallery, const QString &name, FakeTranslateStores &stores, 
 void addTranslateScenes(Gallery &gallery)
 {
     {
-        FakeTranslateStores stores;
-        stores.setItems(allReady());
-        render(gallery, QStringLiteral("translate-ready"), stores, true);
+        FakeTranslateScreenParts fakes;
+        fakes.readiness.setItems(allReady());
+        render(gallery, QStringLiteral("translate-ready"), fakes, true);
         // The audio-source menu open: one choice of several.
-        render(gallery, QStringLiteral("audio-source-menu"), stores, false, "TranslateScreen.qml",
+        render(gallery, QStringLiteral("audio-source-menu"), fakes, false, "TranslateScreen.qml",
                        [](QQuickItem &root) {
                            if (auto *button = root.findChild<QObject *>(QStringLiteral("audioSourceMenu")))
                                QMetaObject::invokeMethod(button, "clicked");
                        });
-        stores.setServerRecognitionLanguages({ja});
-        render(gallery, QStringLiteral("translate-ready-server-recognition"), stores);
+        fakes.readiness.setServerRecognitionLanguages({ja});
+        render(gallery, QStringLiteral("translate-ready-server-recognition"), fakes);
     }
     {
         // Japanese on this device: speech to download, no translation engine for the pair.
-        FakeTranslateStores stores;
-        stores.setItems({item(Kind::speech(ja), State::needsDownload()),
+        FakeTranslateScreenParts fakes;
+        fakes.readiness.setItems({item(Kind::speech(ja), State::needsDownload()),
                          item(Kind::translation(ja, en), State::unsupported())});
-        render(gallery, QStringLiteral("translate-setup"), stores, true);
-        stores.setItems({item(Kind::speech(ja), State::downloading(0.42)),
+        render(gallery, QStringLiteral("translate-setup"), fakes, true);
+        fakes.readiness.setItems({item(Kind::speech(ja), State::downloading(0.42)),
                          item(Kind::translation(ja, en), State::needsDownload())});
-        render(gallery, QStringLiteral("translate-setup-downloading"), stores);
+        render(gallery, QStringLiteral("translate-setup-downloading"), fakes);
     }
     {
-        FakeTranslateStores stores;
-        stores.setItems({
+        FakeTranslateScreenParts fakes;
+        fakes.readiness.setItems({
             item(Kind::speech(ja), State::checking()),
             item(Kind::speech(en), State::ready()),
             item(Kind::speech(AppLanguage::chinese), State::needsDownload()),
@@ -93,17 +92,17 @@ void addTranslateScenes(Gallery &gallery)
                                               "space left for it. Free some space and try again."))),
             item(Kind::translation(en, AppLanguage::chinese), State::unsupported()),
         });
-        render(gallery, QStringLiteral("readiness-card-every-state"), stores, true, "ReadinessCardStates.qml");
+        render(gallery, QStringLiteral("readiness-card-every-state"), fakes, true, "ReadinessCardStates.qml");
     }
     {
-        FakeTranslateStores stores;
-        stores.setItems(allReady());
-        stores.setPhase(Phase::running);
-        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-83));
-        stores.setLevel(0.55f);
-        render(gallery, QStringLiteral("translate-listening"), stores);
+        FakeTranslateScreenParts fakes;
+        fakes.readiness.setItems(allReady());
+        fakes.meeting.setPhase(Phase::running);
+        fakes.meeting.setStartedAt(QDateTime::currentDateTime().addSecs(-83));
+        fakes.meeting.setLevel(0.55f);
+        render(gallery, QStringLiteral("translate-listening"), fakes);
 
-        stores.setLines({
+        fakes.meeting.setLines({
             line(QStringLiteral("皆さん、おはようございます。"), QStringLiteral("Good morning, everyone.")),
             line(QStringLiteral("Thanks, good morning. Shall we start with the schedule?"),
                  QStringLiteral("ありがとうございます。スケジュールから始めましょうか。"), true),
@@ -112,7 +111,7 @@ void addTranslateScenes(Gallery &gallery)
                                 "month.")),
             line(QStringLiteral("その前に一度テストを"), QString(), false, false),
         });
-        render(gallery, QStringLiteral("translate-running"), stores, true);
+        render(gallery, QStringLiteral("translate-running"), fakes, true);
 
         // A minute of English speech still being spoken as one line: the row shows its newest words.
         QString monologue;
@@ -120,31 +119,31 @@ void addTranslateScenes(Gallery &gallery)
             monologue += QStringLiteral("Then in week %1 we look at the numbers again and decide what to change. ")
                              .arg(i);
         monologue += QStringLiteral("And these are the words being said right now");
-        stores.setLines({
+        fakes.meeting.setLines({
             line(QStringLiteral("Good morning, everyone."), QStringLiteral("Good morning, everyone.")),
             line(monologue, monologue, false, false),
         });
-        render(gallery, QStringLiteral("translate-running-long-line"), stores, true);
+        render(gallery, QStringLiteral("translate-running-long-line"), fakes, true);
 
-        stores.setPhase(Phase::idle);
-        stores.setStartedAt(std::nullopt);
-        stores.setLevel(0);
-        stores.setErrorMessage(
+        fakes.meeting.setPhase(Phase::idle);
+        fakes.meeting.setStartedAt(std::nullopt);
+        fakes.meeting.setLevel(0);
+        fakes.meeting.setErrorMessage(
             AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied).localizedDescription());
-        render(gallery, QStringLiteral("translate-error-banner"), stores, true);
+        render(gallery, QStringLiteral("translate-error-banner"), fakes, true);
         // The microphone's start without a sound server.
-        stores.setErrorMessage(AudioCaptureError(AudioCaptureError::Code::microphoneDenied).localizedDescription());
-        render(gallery, QStringLiteral("translate-microphone-error-banner"), stores, true);
+        fakes.meeting.setErrorMessage(AudioCaptureError(AudioCaptureError::Code::microphoneDenied).localizedDescription());
+        render(gallery, QStringLiteral("translate-microphone-error-banner"), fakes, true);
 
         // A running meeting whose sound is gone for now, and a store that cannot keep meetings.
-        stores.setPhase(Phase::running);
-        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-312));
-        stores.setErrorMessage(MeetingSession::captureLostMessage());
-        render(gallery, QStringLiteral("translate-capture-lost-banner"), stores);
-        stores.setPhase(Phase::idle);
-        stores.setStartedAt(std::nullopt);
-        stores.setErrorMessage(StoreTroubles::text(StoreTrouble::diskFull));
-        render(gallery, QStringLiteral("translate-store-trouble-banner"), stores);
+        fakes.meeting.setPhase(Phase::running);
+        fakes.meeting.setStartedAt(QDateTime::currentDateTime().addSecs(-312));
+        fakes.meeting.setErrorMessage(MeetingSession::captureLostMessage());
+        render(gallery, QStringLiteral("translate-capture-lost-banner"), fakes);
+        fakes.meeting.setPhase(Phase::idle);
+        fakes.meeting.setStartedAt(std::nullopt);
+        fakes.meeting.setErrorMessage(StoreTroubles::text(StoreTrouble::diskFull));
+        render(gallery, QStringLiteral("translate-store-trouble-banner"), fakes);
 
         // Every text of the store's troubles, shown through a running meeting, and the notices of a store file
         // kept aside, shown once.
@@ -158,14 +157,14 @@ void addTranslateScenes(Gallery &gallery)
             {"kept-aside", StoreTroubles::keptAsideText(kept, false)},
             {"damaged", StoreTroubles::keptAsideText(kept, true)},
         };
-        stores.setPhase(Phase::running);
-        stores.setStartedAt(QDateTime::currentDateTime().addSecs(-95));
+        fakes.meeting.setPhase(Phase::running);
+        fakes.meeting.setStartedAt(QDateTime::currentDateTime().addSecs(-95));
         for (const auto &[name, text] : storeTexts) {
-            stores.setErrorMessage(text);
-            render(gallery, QStringLiteral("translate-store-banner-") + QLatin1String(name), stores, true);
+            fakes.meeting.setErrorMessage(text);
+            render(gallery, QStringLiteral("translate-store-banner-") + QLatin1String(name), fakes, true);
         }
-        stores.setPhase(Phase::idle);
-        stores.setStartedAt(std::nullopt);
+        fakes.meeting.setPhase(Phase::idle);
+        fakes.meeting.setStartedAt(std::nullopt);
     }
 }
 

@@ -60,9 +60,9 @@ TEST(ControlBarElapsedTest, RunningTimerFormat)
 
 class ControlBarModelTest : public TranslateScreenTest {};
 
-TEST_F(ControlBarModelTest, FollowsTheStoresAsTheyChange)
+TEST_F(ControlBarModelTest, FollowsTheMeetingAndTheReadinessAsTheyChange)
 {
-    stores->setItems(japaneseToEnglish(State::ready(), State::unsupported()));
+    readiness.setItems(japaneseToEnglish(State::ready(), State::unsupported()));
     show();
     ControlBarModel &bar = *screen->controlBar();
     EXPECT_EQ(bar.primaryTitle(), "Download & Start");
@@ -76,7 +76,7 @@ TEST_F(ControlBarModelTest, FollowsTheStoresAsTheyChange)
     makeAllReady();
     EXPECT_EQ(primary.count(), 1) << "no change, no notification";
 
-    stores->setPhase(Phase::running);
+    meeting.setPhase(Phase::running);
     EXPECT_EQ(bar.primaryTitle(), "Stop");
     EXPECT_TRUE(bar.primaryIsStop());
 }
@@ -86,11 +86,11 @@ TEST_F(ControlBarModelTest, StatusShowsTheLevelAndTheTimeSinceTheStartCountingEv
     makeAllReady();
     show();
     ControlBarModel &bar = *screen->controlBar();
-    stores->setPhase(Phase::running);
+    meeting.setPhase(Phase::running);
     EXPECT_FALSE(bar.showsStatus()) << "no start time yet";
 
     // The meeting started 2.6 s ago: the next full second comes in 0.4 s.
-    stores->setStartedAt(clock.now().addMSecs(-2600));
+    meeting.setStartedAt(clock.now().addMSecs(-2600));
     EXPECT_TRUE(bar.showsStatus());
     EXPECT_EQ(bar.elapsedText(), "0:02");
     QSignalSpy elapsed(&bar, &ControlBarModel::elapsedTextChanged);
@@ -103,12 +103,12 @@ TEST_F(ControlBarModelTest, StatusShowsTheLevelAndTheTimeSinceTheStartCountingEv
     EXPECT_EQ(elapsed.count(), 58);
 
     QSignalSpy level(&bar, &ControlBarModel::levelChanged);
-    stores->setLevel(0.4f);
+    meeting.setLevel(0.4f);
     EXPECT_FLOAT_EQ(bar.level(), 0.4f);
     EXPECT_EQ(level.count(), 1);
 
     // Stopping hides the status and stops the timer.
-    stores->setPhase(Phase::stopping);
+    meeting.setPhase(Phase::stopping);
     EXPECT_FALSE(bar.showsStatus());
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
@@ -135,7 +135,7 @@ TEST_F(ControlBarModelTest, AudioSourceMenuShowsTheChoiceAndIsOnlyChangeableWhil
         EXPECT_EQ(bar.audioSourceSymbol(), expected[i].symbol);
     }
     for (Phase phase : {Phase::starting, Phase::running, Phase::stopping, Phase::idle}) {
-        stores->setPhase(phase);
+        meeting.setPhase(phase);
         EXPECT_EQ(bar.audioSourceEnabled(), phase == Phase::idle) << int(phase);
     }
 }

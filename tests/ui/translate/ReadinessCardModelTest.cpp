@@ -79,11 +79,11 @@ TEST_F(ReadinessCardModelTest, DividersStandBetweenRowsOnly)
 {
     show();
     const auto &card = *screen->readinessCard();
-    stores->setItems({item(Kind::speech(ja), State::needsDownload())});
+    readiness.setItems({item(Kind::speech(ja), State::needsDownload())});
     ASSERT_EQ(card.rowCount(), 1);
     EXPECT_FALSE(role(0, ReadinessCardModel::ShowsDividerRole).toBool());
 
-    stores->setItems({item(Kind::speech(ja), State::needsDownload()), item(Kind::speech(en), State::ready()),
+    readiness.setItems({item(Kind::speech(ja), State::needsDownload()), item(Kind::speech(en), State::ready()),
                       item(Kind::translation(ja, en), State::ready())});
     ASSERT_EQ(card.rowCount(), 3);
     EXPECT_TRUE(role(0, ReadinessCardModel::ShowsDividerRole).toBool());
@@ -93,38 +93,38 @@ TEST_F(ReadinessCardModelTest, DividersStandBetweenRowsOnly)
 
 TEST_F(ReadinessCardModelTest, AStateChangeUpdatesItsRowInPlace)
 {
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::needsDownload()));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::needsDownload()));
     show();
     auto &card = *screen->readinessCard();
     QSignalSpy reset(&card, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&card, &QAbstractItemModel::dataChanged);
     const QPersistentModelIndex translationRow = card.index(1);
 
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::downloading(0.25)));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::downloading(0.25)));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
     EXPECT_EQ(translationRow.data(ReadinessCardModel::DetailRole).toString(), "Downloading… 25%");
 
     // Other requirements (another language) replace the rows.
-    stores->setItems({item(Kind::speech(zh), State::ready()), item(Kind::translation(zh, en), State::ready())});
+    readiness.setItems({item(Kind::speech(zh), State::ready()), item(Kind::translation(zh, en), State::ready())});
     EXPECT_EQ(reset.count(), 1);
 }
 
 TEST_F(ReadinessCardModelTest, ButtonsAreDisabledWhileAnythingDownloadsAndTheNoteShowsForUnsupported)
 {
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::failed(QStringLiteral("x"))));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::failed(QStringLiteral("x"))));
     show();
     auto &card = *screen->readinessCard();
     EXPECT_TRUE(card.buttonsEnabled());
     EXPECT_FALSE(card.showsNote());
 
-    stores->setItems(japaneseToEnglish(State::downloading(0.5), State::failed(QStringLiteral("x"))));
+    readiness.setItems(japaneseToEnglish(State::downloading(0.5), State::failed(QStringLiteral("x"))));
     EXPECT_FALSE(card.buttonsEnabled());
-    stores->setItems(japaneseToEnglish(State::ready(), State::failed(QStringLiteral("x"))));
+    readiness.setItems(japaneseToEnglish(State::ready(), State::failed(QStringLiteral("x"))));
     EXPECT_TRUE(card.buttonsEnabled());
 
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::unsupported()));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::unsupported()));
     EXPECT_TRUE(card.showsNote());
     EXPECT_EQ(role(1, ReadinessCardModel::AccessoryRole).toInt(), int(Accessory::Unavailable));
     EXPECT_EQ(role(1, ReadinessCardModel::ButtonTitleRole).toString(), QString());
@@ -132,14 +132,14 @@ TEST_F(ReadinessCardModelTest, ButtonsAreDisabledWhileAnythingDownloadsAndTheNot
 
 TEST_F(ReadinessCardModelTest, AButtonDownloadsItsRowsKind)
 {
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::failed(QStringLiteral("x"))));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::failed(QStringLiteral("x"))));
     show();
-    stores->calls.clear();
+    calls.clear();
     screen->readinessCard()->download(1);
     screen->readinessCard()->download(0);
     screen->readinessCard()->download(7);
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"download translation ja->en", "download speech ja"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"download translation ja->en", "download speech ja"}));
 }
 
 } // namespace

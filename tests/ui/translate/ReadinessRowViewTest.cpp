@@ -1,7 +1,7 @@
 // The setup card's rows as drawn: a requirement that is being checked, or downloaded without a known share, shows
 // a progress indicator a person can see at the row's right end.
 #include "support/EventLoop.h"
-#include "ui/support/FakeTranslateStores.h"
+#include "ui/support/FakeTranslateScreenParts.h"
 #include "ui/translate/ReadinessCardModel.h"
 #include "ui/support/QmlTestEngine.h"
 
@@ -48,11 +48,12 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
 
 TEST(ReadinessRowView, checkingAndDownloadingWithoutAShareShowAVisibleIndicator)
 {
-    testing_support::FakeTranslateStores stores;
-    stores.setItems({Readiness::Item{Kind::speech(AppLanguage::japanese), State::checking()},
-                     Readiness::Item{Kind::translation(AppLanguage::japanese, AppLanguage::english),
-                                     State::downloading()}});
-    ReadinessCardModel card(stores);
+    QStringList calls;
+    testing_support::FakeMeetingReadiness readiness(calls);
+    readiness.setItems({MeetingReadiness::Item{Kind::speech(AppLanguage::japanese), State::checking()},
+                        MeetingReadiness::Item{Kind::translation(AppLanguage::japanese, AppLanguage::english),
+                                               State::downloading()}});
+    ReadinessCardModel card(readiness);
     auto engine = testing_support::makeQmlEngine();
     QQmlComponent component(engine.get());
     component.setData(R"qml(

@@ -58,7 +58,7 @@ TEST(TranscriptModelTest, TheSessionsRowNotificationsReachTheViewAsOneRowAndItsR
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-    QList<MeetingSession::Line> lines{line(QStringLiteral("a"), {}, true)};
+    QList<LiveMeeting::Line> lines{line(QStringLiteral("a"), {}, true)};
     model.setLines(lines);
     lines.append(line(QStringLiteral("b"), {}, false));
     model.appendLine(lines, 1);
@@ -68,9 +68,9 @@ TEST(TranscriptModelTest, TheSessionsRowNotificationsReachTheViewAsOneRowAndItsR
 
     lines[1].original = QStringLiteral("bc");
     lines[1].isFinal = true;
-    model.changeLine(lines, 1, MeetingSession::LineField::original | MeetingSession::LineField::isFinal);
+    model.changeLine(lines, 1, LiveMeeting::LineField::original | LiveMeeting::LineField::isFinal);
     lines[0].translation = QStringLiteral("A");
-    model.changeLine(lines, 0, MeetingSession::LineField::translation);
+    model.changeLine(lines, 0, LiveMeeting::LineField::translation);
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed.at(0).at(2).value<QList<int>>(),
@@ -91,8 +91,8 @@ TEST(TranscriptModelTest, TheSessionsRowNotificationsReachTheViewAsOneRowAndItsR
 TEST_F(TranslateScreenTest, TheTranscriptShowsTheSessionsLines)
 {
     show();
-    const auto lines = QList<MeetingSession::Line>{line(QStringLiteral("a")), line(QStringLiteral("b"))};
-    stores->setLines(lines);
+    const auto lines = QList<LiveMeeting::Line>{line(QStringLiteral("a")), line(QStringLiteral("b"))};
+    meeting.setLines(lines);
     EXPECT_EQ(screen->transcript()->lines(), lines);
 }
 

@@ -4,7 +4,7 @@
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/QtPrinters.h"
-#include "ui/support/FakeTranslateStores.h"
+#include "ui/support/FakeTranslateScreenParts.h"
 #include "ui/translate/TranslateViewModel.h"
 
 #include <QAbstractItemModelTester>
@@ -21,34 +21,34 @@ inline constexpr AppLanguage en = AppLanguage::english;
 inline constexpr AppLanguage zh = AppLanguage::chinese;
 using Kind = ReadinessKind;
 using State = ReadinessState;
-using Phase = MeetingSession::Phase;
+using Phase = LiveMeeting::Phase;
 
-inline Readiness::Item item(Kind kind, State state)
+inline MeetingReadiness::Item item(Kind kind, State state)
 {
-    return Readiness::Item{kind, state};
+    return MeetingReadiness::Item{kind, state};
 }
 
 // The two requirements of Japanese to English, both in `state`.
-inline QList<Readiness::Item> japaneseToEnglish(State speech, State translation)
+inline QList<MeetingReadiness::Item> japaneseToEnglish(State speech, State translation)
 {
     return {item(Kind::speech(ja), speech), item(Kind::translation(ja, en), translation)};
 }
 
-inline MeetingSession::Line line(const QString &original, const QString &translation = {}, bool isFinal = true,
+inline LiveMeeting::Line line(const QString &original, const QString &translation = {}, bool isFinal = true,
                                  bool isMine = false)
 {
-    return MeetingSession::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
+    return LiveMeeting::Line{QUuid::createUuid(), original, translation, isMine, isFinal, QDateTime()};
 }
 
-// The translate screen on fake stores, settings in memory, an English system and the manual clock. Its two list
+// The translate screen on fake parts, settings in memory, an English system and the manual clock. Its two list
 // models are checked by Qt's model tester through every test.
-class TranslateScreenTest : public ::testing::Test {
+class TranslateScreenTest : public ::testing::Test, protected FakeTranslateScreenParts {
 protected:
     TranslateViewModel &show(platform::Capabilities capabilities = {})
     {
         testers = {};
         screen = std::make_unique<TranslateViewModel>(
-            stores, TranslateViewModel::Environment{settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
+            parts(), TranslateViewModel::Environment{settings, &clock, QLocale(QStringLiteral("en_US")), capabilities});
         screen->appear();
         testers = {std::make_unique<QAbstractItemModelTester>(screen->transcript(), fatal),
                    std::make_unique<QAbstractItemModelTester>(screen->readinessCard(), fatal)};
@@ -56,17 +56,16 @@ protected:
         return *screen;
     }
 
-    void makeAllReady() { stores->setItems(japaneseToEnglish(State::ready(), State::ready())); }
+    void makeAllReady() { readiness.setItems(japaneseToEnglish(State::ready(), State::ready())); }
 
     // The calls other than the panel's.
-    QStringList storeCalls() const
+    QStringList callsButThePanel() const
     {
-        QStringList calls = stores->calls;
-        calls.removeIf([](const QString &call) { return call.startsWith(QLatin1String("panel")); });
-        return calls;
+        QStringList others = calls;
+        others.removeIf([](const QString &call) { return call.startsWith(QLatin1String("panel")); });
+        return others;
     }
 
-    std::shared_ptr<FakeTranslateStores> stores = std::make_shared<FakeTranslateStores>();
     core::MemorySettings settings;
     ManualClock clock;
     std::unique_ptr<TranslateViewModel> screen;

@@ -10,23 +10,23 @@ TEST_F(TranslateScreenTest, AppearingRefreshesAndPreparesTranslationOnlyWhenAllR
 {
     makeAllReady();
     show();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system", "prepareTranslation ja-en"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-system", "prepareTranslation ja-en"}));
 
-    stores->calls.clear();
-    stores->onRefresh = [this] {
-        stores->setItems(japaneseToEnglish(State::ready(), State::needsDownload()));
+    calls.clear();
+    readiness.onRefresh = [this] {
+        readiness.setItems(japaneseToEnglish(State::ready(), State::needsDownload()));
     };
     screen->settings()->setAudioSource(AudioSource::both);
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-both"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-both"}));
 }
 
 TEST_F(TranslateScreenTest, AChangedChoiceCancelsTheRunningRefreshAndRunsANewOne)
 {
-    stores->refreshGate.close();
+    readiness.refreshGate.close();
     show();
     const auto first = screen->readinessTask();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-system"}));
 
     screen->settings()->setAudioSource(AudioSource::both);
     drainEvents();
@@ -35,56 +35,56 @@ TEST_F(TranslateScreenTest, AChangedChoiceCancelsTheRunningRefreshAndRunsANewOne
     EXPECT_EQ(screen->readinessTaskID(), "ja-en-both");
 
     // Only the choice the screen shows now gets its translation prepared, with the settings as they are then.
-    stores->onRefresh = [this] { makeAllReady(); };
+    readiness.onRefresh = [this] { makeAllReady(); };
     screen->settings()->setTarget(zh);
     drainEvents();
-    stores->refreshGate.open();
+    readiness.refreshGate.open();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system", "refresh ja-en-both", "refresh ja-zh-both",
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-system", "refresh ja-en-both", "refresh ja-zh-both",
                                          "prepareTranslation ja-zh"}));
     EXPECT_TRUE(screen->readinessTask().isFinished());
 
     // The floating-subtitles setting is no part of the identity.
-    stores->calls.clear();
+    calls.clear();
     screen->settings()->setShowsFloatingSubtitles(false);
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList());
+    EXPECT_EQ(callsButThePanel(), QStringList());
 }
 
 TEST_F(TranslateScreenTest, ASwapChecksTheSwappedPairOnceAndAChoiceTakenBackChecksNothing)
 {
     show();
-    stores->calls.clear();
+    calls.clear();
     screen->settings()->swapLanguages();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh en-ja-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh en-ja-system"}));
 
-    stores->calls.clear();
+    calls.clear();
     screen->settings()->setTarget(zh);
     screen->settings()->setTarget(ja);
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList());
+    EXPECT_EQ(callsButThePanel(), QStringList());
 }
 
 TEST_F(TranslateScreenTest, TheScreenGoingAwayEndsItsTaskAndItsTranslationHosting)
 {
-    stores->refreshGate.close();
-    stores->onRefresh = [this] { makeAllReady(); };
+    readiness.refreshGate.close();
+    readiness.onRefresh = [this] { makeAllReady(); };
     show();
-    EXPECT_EQ(stores->liveHosts, 1);
+    EXPECT_EQ(host.liveHosts, 1);
     const auto task = screen->readinessTask();
 
     screen.reset();
-    EXPECT_EQ(stores->liveHosts, 0);
+    EXPECT_EQ(host.liveHosts, 0);
     EXPECT_TRUE(task.token().isCancelled());
-    stores->refreshGate.open();
+    readiness.refreshGate.open();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-system"}));
 
     // A screen shown again hosts anew.
     show();
-    EXPECT_EQ(stores->hostsMade, 2);
-    EXPECT_EQ(stores->liveHosts, 1);
+    EXPECT_EQ(host.hostsMade, 2);
+    EXPECT_EQ(host.liveHosts, 1);
 }
 
 TEST_F(TranslateScreenTest, BecomingActiveRefreshesOnlyWhileIdleAndPreparesNothing)
@@ -101,11 +101,11 @@ TEST_F(TranslateScreenTest, BecomingActiveRefreshesOnlyWhileIdleAndPreparesNothi
         {Phase::running, Qt::ApplicationActive, false},  {Phase::stopping, Qt::ApplicationActive, false},
     };
     for (const auto &c : cases) {
-        stores->setPhase(c.phase);
-        stores->calls.clear();
+        meeting.setPhase(c.phase);
+        calls.clear();
         screen->applicationStateChanged(c.state);
         drainEvents();
-        EXPECT_EQ(storeCalls(), c.refreshes ? QStringList({"refresh ja-en-system"}) : QStringList())
+        EXPECT_EQ(callsButThePanel(), c.refreshes ? QStringList({"refresh ja-en-system"}) : QStringList())
             << int(c.phase) << ' ' << c.state;
     }
 }
@@ -113,15 +113,15 @@ TEST_F(TranslateScreenTest, BecomingActiveRefreshesOnlyWhileIdleAndPreparesNothi
 TEST_F(TranslateScreenTest, PrimaryActionWhileRunningStopsThenSyncs)
 {
     show();
-    stores->setPhase(Phase::running);
-    stores->calls.clear();
-    stores->stopGate.close();
+    meeting.setPhase(Phase::running);
+    calls.clear();
+    meeting.stopGate.close();
     screen->primaryAction();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"stop"}));
-    stores->stopGate.open();
+    EXPECT_EQ(callsButThePanel(), QStringList({"stop"}));
+    meeting.stopGate.open();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"stop", "sync"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"stop", "sync"}));
 }
 
 TEST_F(TranslateScreenTest, PrimaryActionWhileReadyStartsWithTheCurrentSettings)
@@ -130,43 +130,43 @@ TEST_F(TranslateScreenTest, PrimaryActionWhileReadyStartsWithTheCurrentSettings)
     show();
     screen->settings()->setAudioSource(AudioSource::microphone);
     drainEvents();
-    stores->calls.clear();
+    calls.clear();
     screen->primaryAction();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"start ja-en-microphone"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"start ja-en-microphone"}));
 }
 
 TEST_F(TranslateScreenTest, PrimaryActionDownloadsChecksAgainAndStartsOnlyWhenEverythingBecameReady)
 {
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
     show();
-    stores->downloadAllGate.close();
+    readiness.downloadAllGate.close();
     screen->primaryAction();
     drainEvents();
 
     // The choice changes while the download runs: the check and the start use the new one.
     screen->settings()->setTarget(zh);
     drainEvents();
-    stores->calls.clear();
-    stores->onRefresh = [this] {
-        stores->setItems({item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, zh), State::ready())});
+    calls.clear();
+    readiness.onRefresh = [this] {
+        readiness.setItems({item(Kind::speech(ja), State::ready()), item(Kind::translation(ja, zh), State::ready())});
     };
-    stores->downloadAllGate.open();
+    readiness.downloadAllGate.open();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-zh-system", "start ja-zh-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-zh-system", "start ja-zh-system"}));
 }
 
 TEST_F(TranslateScreenTest, PrimaryActionWithAFailedDownloadStartsNothingAndShowsNoBanner)
 {
-    stores->setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
+    readiness.setItems(japaneseToEnglish(State::needsDownload(), State::ready()));
     show();
-    stores->calls.clear();
-    stores->onDownloadAll = [this] {
-        stores->setItems(japaneseToEnglish(State::failed(QStringLiteral("No network.")), State::ready()));
+    calls.clear();
+    readiness.onDownloadAll = [this] {
+        readiness.setItems(japaneseToEnglish(State::failed(QStringLiteral("No network.")), State::ready()));
     };
     screen->primaryAction();
     drainEvents();
-    EXPECT_EQ(storeCalls(), QStringList({"downloadAll", "refresh ja-en-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"downloadAll", "refresh ja-en-system"}));
     EXPECT_FALSE(screen->hasError());
     EXPECT_EQ(screen->centre(), TranslateViewModel::Centre::Setup);
 }
@@ -174,28 +174,28 @@ TEST_F(TranslateScreenTest, PrimaryActionWithAFailedDownloadStartsNothingAndShow
 TEST_F(TranslateScreenTest, ThePanelShowsWhileRunningWithTheSettingOn)
 {
     show();
-    EXPECT_EQ(stores->calls.filter(QStringLiteral("panel")), QStringList({"panel false"}));
+    EXPECT_EQ(calls.filter(QStringLiteral("panel")), QStringList({"panel false"}));
 
     const struct {
         const char *step;
         std::function<void()> act;
         bool visible;
     } steps[] = {
-        {"starting", [this] { stores->setPhase(Phase::starting); }, false},
-        {"running", [this] { stores->setPhase(Phase::running); }, true},
+        {"starting", [this] { meeting.setPhase(Phase::starting); }, false},
+        {"running", [this] { meeting.setPhase(Phase::running); }, true},
         {"toggle off", [this] { screen->settings()->setShowsFloatingSubtitles(false); }, false},
         {"toggle on", [this] { screen->settings()->setShowsFloatingSubtitles(true); }, true},
-        {"stopping", [this] { stores->setPhase(Phase::stopping); }, false},
-        {"idle", [this] { stores->setPhase(Phase::idle); }, false},
+        {"stopping", [this] { meeting.setPhase(Phase::stopping); }, false},
+        {"idle", [this] { meeting.setPhase(Phase::idle); }, false},
         {"off while idle", [this] { screen->settings()->setShowsFloatingSubtitles(false); }, false},
-        {"running with it off", [this] { stores->setPhase(Phase::running); }, false},
+        {"running with it off", [this] { meeting.setPhase(Phase::running); }, false},
     };
     for (const auto &step : steps) {
         step.act();
-        EXPECT_EQ(stores->panelVisible, step.visible) << step.step;
+        EXPECT_EQ(host.panelVisible, step.visible) << step.step;
     }
     // Only a flip of "running" and the setting reach the panel: starting and stopping add no call of their own.
-    EXPECT_EQ(stores->calls.filter(QStringLiteral("panel")),
+    EXPECT_EQ(calls.filter(QStringLiteral("panel")),
               QStringList({"panel false", "panel true", "panel false", "panel true", "panel false", "panel false",
                            "panel false"}));
 }
@@ -207,7 +207,7 @@ TEST_F(TranslateScreenTest, TheCentreFollowsLinesPhaseAndReadiness)
     const struct {
         Phase phase;
         bool hasLines;
-        QList<Readiness::Item> items;
+        QList<MeetingReadiness::Item> items;
         Centre centre;
     } cases[] = {
         {Phase::idle, false, {}, Centre::Ready}, // not checked yet
@@ -223,10 +223,10 @@ TEST_F(TranslateScreenTest, TheCentreFollowsLinesPhaseAndReadiness)
         {Phase::idle, true, japaneseToEnglish(State::needsDownload(), State::ready()), Centre::Transcript},
     };
     for (const auto &c : cases) {
-        stores->setPhase(c.phase);
-        stores->setItems(c.items);
-        stores->setLines(c.hasLines ? QList<MeetingSession::Line>{line(QStringLiteral("hello"))}
-                                    : QList<MeetingSession::Line>{});
+        meeting.setPhase(c.phase);
+        readiness.setItems(c.items);
+        meeting.setLines(c.hasLines ? QList<LiveMeeting::Line>{line(QStringLiteral("hello"))}
+                                    : QList<LiveMeeting::Line>{});
         EXPECT_EQ(screen->centre(), c.centre) << int(c.phase) << ' ' << c.hasLines;
         EXPECT_EQ(screen->languageBarEnabled(), c.phase == Phase::idle);
     }
@@ -239,7 +239,7 @@ TEST_F(TranslateScreenTest, ServerRecognitionNoticeNamesTheLanguagesInOrder)
     EXPECT_EQ(screen->readyDescription(), "Subtitles appear here as people speak. Speech recognition and translation "
                                           "run entirely on this device.");
 
-    stores->setServerRecognitionLanguages({zh, ja});
+    readiness.setServerRecognitionLanguages({zh, ja});
     const QString names = zh.displayName() + QStringLiteral(", ") + ja.displayName();
     EXPECT_EQ(screen->serverRecognitionNotice(),
               names + " speech is recognized on Apple's servers, because this device could not install the "
@@ -257,11 +257,11 @@ TEST_F(TranslateScreenTest, DismissingTheErrorClearsTheSessionsMessage)
 {
     show();
     QSignalSpy changed(screen.get(), &TranslateViewModel::errorMessageChanged);
-    stores->setErrorMessage(QStringLiteral("Microphone access is off."));
+    meeting.setErrorMessage(QStringLiteral("Microphone access is off."));
     EXPECT_TRUE(screen->hasError());
     EXPECT_EQ(screen->errorMessage(), "Microphone access is off.");
     screen->dismissError();
-    EXPECT_FALSE(stores->errorMessage().has_value());
+    EXPECT_FALSE(meeting.errorMessage().has_value());
     EXPECT_FALSE(screen->hasError());
     EXPECT_EQ(changed.count(), 2);
 }
@@ -271,27 +271,27 @@ TEST_F(TranslateScreenTest, DismissingTheErrorClearsTheSessionsMessage)
 namespace {
 
 // This computer as Linux has it: English speech only, no translation between different languages.
-void englishOnly(FakeTranslateStores &stores)
+void englishOnly(FakeMeetingReadiness &readiness)
 {
     for (const AppLanguage language : {ja, zh})
-        stores.checkStates.insert_or_assign(Kind::speech(language), State::unsupported());
+        readiness.checkStates.insert_or_assign(Kind::speech(language), State::unsupported());
     for (const AppLanguage source : AppLanguage::allCases())
         for (const AppLanguage target : AppLanguage::allCases())
             if (source != target)
-                stores.checkStates.insert_or_assign(Kind::translation(source, target), State::unsupported());
+                readiness.checkStates.insert_or_assign(Kind::translation(source, target), State::unsupported());
 }
 
 } // namespace
 
 TEST_F(TranslateScreenTest, AFirstLaunchWhereTheDefaultPairCannotBeServedChoosesEnglishToEnglish)
 {
-    englishOnly(*stores);
+    englishOnly(readiness);
     show();
     EXPECT_EQ(screen->settings()->source(), en);
     EXPECT_EQ(screen->settings()->target(), en);
     EXPECT_TRUE(screen->settings()->languagesChosen());
     // Only the chosen pair is checked: the default one never shows its setup card.
-    EXPECT_EQ(storeCalls(), QStringList({"refresh en-en-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh en-en-system"}));
     EXPECT_EQ(screen->unavailableSpokenLanguages(), QStringList({"ja", "zh"}));
     EXPECT_EQ(screen->unavailableSubtitleLanguages(), QStringList({"ja", "zh"}));
     EXPECT_EQ(screen->availabilityHint(), "What works on this device: English → English.");
@@ -299,12 +299,12 @@ TEST_F(TranslateScreenTest, AFirstLaunchWhereTheDefaultPairCannotBeServedChooses
 
 TEST_F(TranslateScreenTest, ALaterLaunchKeepsTheChosenPairAndMarksWhatCannotBeUsed)
 {
-    englishOnly(*stores);
+    englishOnly(readiness);
     settings.setString(QString::fromLatin1(TranslateSettings::sourceKey), QStringLiteral("ja"));
     show();
     EXPECT_EQ(screen->settings()->source(), ja);
     EXPECT_EQ(screen->settings()->target(), en);
-    EXPECT_EQ(storeCalls(), QStringList({"refresh ja-en-system"}));
+    EXPECT_EQ(callsButThePanel(), QStringList({"refresh ja-en-system"}));
     // The subtitle languages a spoken language cannot be translated into follow the spoken language.
     QSignalSpy marks(screen.get(), &TranslateViewModel::availabilityChanged);
     EXPECT_EQ(screen->unavailableSubtitleLanguages(), QStringList({"en", "zh"}));
@@ -316,7 +316,7 @@ TEST_F(TranslateScreenTest, ALaterLaunchKeepsTheChosenPairAndMarksWhatCannotBeUs
 TEST_F(TranslateScreenTest, AFirstLaunchWhereEverythingWorksKeepsTheDefaultsAndMarksNothing)
 {
     // A download that is still needed is no reason to choose another pair.
-    stores->checkStates.insert_or_assign(Kind::speech(ja), State::needsDownload());
+    readiness.checkStates.insert_or_assign(Kind::speech(ja), State::needsDownload());
     show();
     EXPECT_EQ(screen->settings()->source(), ja);
     EXPECT_EQ(screen->settings()->target(), en);

@@ -1,6 +1,8 @@
-#include "ui/translate/AppTranslateStores.h"
+#include "ui/translate/AppTranslateScreenHost.h"
 
 #include "engine/model/ModelContext.h"
+#include "engine/readiness/Readiness.h"
+#include "engine/session/MeetingSession.h"
 #include "services/sync/CloudSync.h"
 #include "support/EventLoop.h"
 #include "support/TaskProbe.h"
@@ -9,8 +11,6 @@
 #include "support/speech/FakeSpeech.h"
 #include "ui/panel/SubtitlePanelController.h"
 #include "ui/support/QmlTestEngine.h"
-
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,18 @@ namespace {
 constexpr AppLanguage ja = AppLanguage::japanese;
 constexpr AppLanguage en = AppLanguage::english;
 
-// The translate screen's stores over the application's own, each on its fakes; the translator hosts its
+// The translate screen's host over the application's own stores, each on its fakes; the translator hosts its
 // slots (no installed sessions), and the readiness checks share the translation engine.
-class AppTranslateStoresTest : public ::testing::Test {
+class AppTranslateScreenHostTest : public ::testing::Test {
 protected:
-    AppTranslateStoresTest()
+    AppTranslateScreenHostTest()
     {
         auto environment = parts.environment();
         environment.capabilities = platform::Capabilities{true, false};
         session = std::make_unique<MeetingSession>(environment);
         readiness = std::make_unique<Readiness>(parts.translation, speech.environment(), parts.settings);
-        stores = std::make_shared<AppTranslateStores>(
-            AppTranslateStores::Parts{*session, *readiness, sync, *context, subtitles});
+        host = std::make_unique<AppTranslateScreenHost>(
+            AppTranslateScreenHost::Parts{*session, *readiness, sync, subtitles});
     }
 
     FakeMeetingParts parts;
@@ -44,16 +44,16 @@ protected:
     SubtitlePanelController subtitles{*engine, parts.settings, parts.clock};
     std::unique_ptr<MeetingSession> session;
     std::unique_ptr<Readiness> readiness;
-    std::shared_ptr<AppTranslateStores> stores;
+    std::unique_ptr<AppTranslateScreenHost> host;
 };
 
-TEST_F(AppTranslateStoresTest, HostingLendsSessionsToTheTranslatorsSlotsWhileItLasts)
+TEST_F(AppTranslateScreenHostTest, HostingLendsSessionsToTheTranslatorsSlotsWhileItLasts)
 {
     TaskProbe<void> first(session->translator().prepare(ja, en));
     drainEvents();
     EXPECT_EQ(parts.translation->counters().hostedSessions, 0) << "no host yet";
 
-    auto hosts = stores->hostTranslation();
+    auto hosts = host->hostTranslation();
     drainEvents();
     parts.clock.advanceSeconds(0.1); // the waiting request's next look
     ASSERT_TRUE(first.isDone());
@@ -70,34 +70,25 @@ TEST_F(AppTranslateStoresTest, HostingLendsSessionsToTheTranslatorsSlotsWhileItL
     EXPECT_NE(second.error(), nullptr);
 }
 
-TEST_F(AppTranslateStoresTest, HostingServesTheReadinessTranslationDownloads)
+TEST_F(AppTranslateScreenHostTest, HostingServesTheReadinessTranslationDownloads)
 {
     parts.translation->setAvailability(QStringLiteral("ja"), QStringLiteral("en"),
                                        platform::translation::Availability::supported);
-    auto hosts = stores->hostTranslation();
-    await(stores->refresh(ja, en, AudioSource::system));
+    auto hosts = host->hostTranslation();
+    await(readiness->refresh(ja, en, AudioSource::system));
     const auto kind = ReadinessKind::translation(ja, en);
     ASSERT_EQ(readiness->currentState(kind), ReadinessState::needsDownload());
 
-    TaskProbe<void> download(stores->download(kind));
+    TaskProbe<void> download(readiness->download(kind));
     ASSERT_TRUE(runUntil([&] { return download.isDone(); }));
     EXPECT_FALSE(readiness->hasTranslationWaiter());
     EXPECT_GE(parts.translation->counters().preparations, 1);
 }
 
-TEST_F(AppTranslateStoresTest, PassesTheSessionsChangesOn)
+TEST_F(AppTranslateScreenHostTest, HidingThePanelMakesNone)
 {
-    QSignalSpy error(stores.get(), &TranslateStores::errorMessageChanged);
-    QSignalSpy readinessChanged(stores.get(), &TranslateStores::readinessChanged);
-    stores->setErrorMessage(QStringLiteral("failed"));
-    EXPECT_EQ(session->errorMessage(), std::optional<QString>(QStringLiteral("failed")));
-    EXPECT_EQ(error.count(), 1);
-    await(stores->refresh(ja, en, AudioSource::system));
-    EXPECT_GE(readinessChanged.count(), 1);
-    EXPECT_EQ(stores->readinessItems(), readiness->items());
-    EXPECT_EQ(stores->allReady(), readiness->allReady());
-    stores->setPanelVisible(false);
-    EXPECT_EQ(subtitles.panel(), nullptr) << "hiding makes no panel";
+    host->setPanelVisible(false);
+    EXPECT_EQ(subtitles.panel(), nullptr);
 }
 
 } // namespace
