@@ -18,7 +18,15 @@ using namespace testing_support;
 
 namespace {
 
-using TranslateScreenOnLinuxTest = RealAppTest;
+class TranslateScreenOnLinuxTest : public RealAppTest {
+protected:
+    // The centre cross-fades to the ready placeholder, which exists from the fade's first frame on: that can come
+    // after the primary button already reads "Start".
+    bool waitForReadyPlaceholder()
+    {
+        return AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("readyPlaceholder")); });
+    }
+};
 
 TEST_F(TranslateScreenOnLinuxTest, JapaneseNeedsASetupThatThisDeviceCannotComplete)
 {
@@ -49,7 +57,7 @@ TEST_F(TranslateScreenOnLinuxTest, AFirstLaunchStartsFromAPairThatWorksAndMarksT
 {
     launch();
     ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
-    EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
+    EXPECT_TRUE(waitForReadyPlaceholder());
     EXPECT_EQ(app->read(QStringLiteral("spokenLanguageMenu"), QStringLiteral("languageName")).toString(), "English");
     EXPECT_EQ(app->read(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("languageName")).toString(), "English");
 
@@ -100,7 +108,7 @@ TEST_F(TranslateScreenOnLinuxTest, AnEnglishMeetingOnTheComputersSoundIsShownAnd
     choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en"));
     choose(QStringLiteral("audioSourceMenu"), QStringLiteral("audioSource.system"));
     ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
-    EXPECT_TRUE(app->isShown(QStringLiteral("readyPlaceholder")));
+    ASSERT_TRUE(waitForReadyPlaceholder());
     EXPECT_EQ(text(QStringLiteral("readyTitle")), "Ready When You Are");
 
     // The computer plays speech once the meeting runs (the button reads "Stop"): what is played before its capture
