@@ -56,6 +56,8 @@ PrivateDisplay::~PrivateDisplay()
 bool PrivateDisplay::startServer(QSize size)
 {
     // Xvfb takes a free display number itself and says which: no clash with the displays of tests run meanwhile.
+    // It never resets: by default it does when its last client leaves, closing the connections still being set
+    // up, so the window manager's first connection would fail whenever it met the end of a property read.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_problem = QStringLiteral("no pipe for Xvfb");
@@ -68,7 +70,7 @@ bool PrivateDisplay::startServer(QSize size)
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     const bool started = m_server.waitForStarted();
     ::close(writeEnd);
     const QString number = started ? readDisplayNumber(fds[0]) : QString();
@@ -86,8 +88,8 @@ bool PrivateDisplay::startWindowManager()
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    // openbox says why it cannot start on its standard output: the problem repeats it.
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The window manager is at work once it has named its check window on the root window.
     const bool managing = m_windowManager.waitForStarted() && runUntil([&] {
@@ -98,7 +100,8 @@ bool PrivateDisplay::startWindowManager()
         m_problem = QStringLiteral("openbox did not start on ") + m_name
             + (m_windowManager.state() == QProcess::NotRunning
                    ? QStringLiteral(" (it ended with %1)").arg(m_windowManager.exitCode())
-                   : QStringLiteral(" (no check window within the time limit)"));
+                   : QStringLiteral(" (no check window within the time limit)"))
+            + QLatin1Char(' ') + QString::fromLocal8Bit(m_windowManager.readAll()).trimmed();
     }
     return managing;
 }
