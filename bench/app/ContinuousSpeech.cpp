@@ -6,25 +6,37 @@
 // long (10).
 //
 // While the speech plays, every --sample seconds (30): the resident memory (VmRSS), the main thread's share of one
-// core over the last interval (where the transcript and panel are laid out and drawn), and the lines the store file
+// core over the last interval (where the transcript and panel are laid out and drawn), the recognizer thread's
+// share (near 100 % it cannot keep up with the speech: lines then come later and later), and the lines the store file
 // holds (read from meetings.sqlite with a read-only connection, polled every 250 ms: a line counts as stored when
 // it is first seen there). Per phase: lines stored per minute, the memory and main-thread share in the first and
 // the last two minutes and their trend per minute (least squares), and
 // - the storage delay of each line: from the end of its speech to the moment it was first seen stored. A line's
 //   speech is taken to end when the next line's first text arrived (the line's "timestamp" in the store), the
 //   last line's at the end of the sound; so the figure leaves out the next line's recognition delay (tens of ms);
+// - end of speech to last line final: from the end of the sound until the transcript's last row is final (polled
+//   through the control channel once the player has ended, every 10 ms or so);
 // - end of speech to last line stored: from the end of the sound until the store holds every transcript row,
-//   all final.
-// Not measured: the drawing threads (the software renderer draws on the main thread), the recognizer's own time.
+//   all final (late by up to one 250-ms look);
+// - when the player ended after the end of the sound: a check from outside of the time the sound is taken to end
+//   (the reading of the clock before the player starts, plus the sound's end in the file); the player ends once
+//   the sound server has played all of it, the file's trailing silence included;
+// - heard end to last line final: from the arrival of the last loud buffer at a recorder beside the application
+//   (it records the same monitor through the application's capture code: see LoudnessProbe) until the last row is
+//   final: the recognizer's part, without the sound server's delay.
+// Not measured: the drawing threads (the software renderer draws on the main thread), translation (English to
+// English: none).
 //
 //   bench_continuous_speech [--minutes N (10)] [--gap S (0.4)] [--sample S (30)] [--phases continuous,paused]
 //                           [--app PATH]
 #include "app/BenchFailure.h"
+#include "app/LoudnessProbe.h"
 #include "app/MeetingInApp.h"
 #include "app/ProcessFigures.h"
 #include "measure/LinearTrend.h"
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
+#include "support/EventLoop.h"
 #include "support/audio/PulseAudioControl.h"
 #include "support/speech/SpokenAudio.h"
 
@@ -34,6 +46,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "engine/audio/SystemAudioCapture.h"
 
 #include <sqlite3.h>
 
@@ -123,17 +137,27 @@ struct Sample {
     double minute = 0;
     long residentKiB = 0;
     double mainPercent = 0; // over the interval before the sample
+    double recognizerPercent = 0;
     size_t storedLines = 0;
 };
 
-double mainThreadSeconds(long long pid)
-{
-    for (const auto &thread : ProcessFigures::threadTimes(pid)) {
-        if (thread.tid == pid)
-            return thread.cpuSeconds;
+// The processor time used so far by the main thread and by the recognizer's thread.
+struct ThreadSeconds {
+    double main = 0;
+    double recognizer = 0;
+
+    static ThreadSeconds of(long long pid)
+    {
+        ThreadSeconds seconds;
+        for (const auto &thread : ProcessFigures::threadTimes(pid)) {
+            if (thread.tid == pid)
+                seconds.main = thread.cpuSeconds;
+            else if (thread.name == QLatin1String("speech-engine"))
+                seconds.recognizer += thread.cpuSeconds;
+        }
+        return seconds;
     }
-    return 0;
-}
+};
 
 struct Window {
     double memoryMiB = 0;
@@ -160,7 +184,8 @@ Window meanOver(const std::vector<Sample> &samples, double from, double to)
 }
 
 bool runPhase(const char *phase, const QString &program, testing_support::PulseAudioControl &pulse,
-              const QString &wav, double soundEnd, double minutes, double sampleSeconds)
+              LoudnessProbe &probe, const QString &wav, double soundEnd, float loud, double minutes,
+              double sampleSeconds)
 {
     QTemporaryDir home;
     AppUnderTest app(program, AppUnderTest::environmentIn(home.path()));
@@ -172,7 +197,9 @@ bool runPhase(const char *phase, const QString &program, testing_support::PulseA
     StoreWatch store(QDir(home.path()).filePath(QStringLiteral("data/Orvinta/meetings.sqlite")));
 
     std::vector<Sample> samples;
-    double lastMain = mainThreadSeconds(pid);
+    ThreadSeconds previous = ThreadSeconds::of(pid);
+    probe.take();
+    std::vector<LoudnessProbe::Arrival> arrivals;
     const double played = monotonicMilliseconds();
     const qint64 playedWall = QDateTime::currentMSecsSinceEpoch();
     pulse.play(QStringLiteral("virt"), wav);
@@ -182,31 +209,50 @@ bool runPhase(const char *phase, const QString &program, testing_support::PulseA
             store.look();
             const double now = monotonicMilliseconds();
             if (now >= nextSample) {
-                const double main = mainThreadSeconds(pid);
+                const auto taken = probe.take();
+                arrivals.insert(arrivals.end(), taken.begin(), taken.end());
+                const ThreadSeconds used = ThreadSeconds::of(pid);
+                const double interval = (now - nextSample) / 1000 + sampleSeconds;
                 samples.push_back({(now - played) / 60000, ProcessFigures::residentKiB(pid),
-                                   100 * (main - lastMain) / ((now - nextSample) / 1000 + sampleSeconds),
-                                   store.lines().size()});
-                lastMain = main;
+                                   100 * (used.main - previous.main) / interval,
+                                   100 * (used.recognizer - previous.recognizer) / interval, store.lines().size()});
+                previous = used;
                 nextSample += sampleSeconds * 1000;
                 const auto &s = samples.back();
-                std::printf("sample %s minute=%.2f rss_kib=%ld main_pct=%.2f lines_stored=%zu rows=%d\n", phase,
-                            s.minute, s.residentKiB, s.mainPercent, s.storedLines, MeetingInApp::rows(app));
+                std::printf("sample %s minute=%.2f rss_kib=%ld main_pct=%.2f recognizer_pct=%.2f lines_stored=%zu "
+                            "rows=%d\n",
+                            phase, s.minute, s.residentKiB, s.mainPercent, s.recognizerPercent, s.storedLines,
+                            MeetingInApp::rows(app));
                 std::fflush(stdout);
             }
             return pulse.playbacksFinished();
         },
         std::chrono::milliseconds(static_cast<long long>(minutes * 60000 + 120000)));
+    const qint64 playerEndedWall = QDateTime::currentMSecsSinceEpoch();
+    const double playerEnded = monotonicMilliseconds();
     const qint64 speechEndWall = playedWall + static_cast<qint64>(soundEnd * 1000);
 
     // Until every row is final and stored.
+    qint64 finalWall = 0;
+    double finalSeen = 0;
     const bool settled = AppUnderTest::waitUntil(
         [&] {
             store.look();
-            return MeetingInApp::lastRowIsFinal(app)
-                && static_cast<int>(store.lines().size()) >= MeetingInApp::rows(app);
+            if (!MeetingInApp::lastRowIsFinal(app))
+                return false;
+            if (finalWall == 0) {
+                finalWall = QDateTime::currentMSecsSinceEpoch();
+                finalSeen = monotonicMilliseconds();
+            }
+            return static_cast<int>(store.lines().size()) >= MeetingInApp::rows(app);
         },
         std::chrono::minutes(3));
     const int rows = MeetingInApp::rows(app);
+    const auto taken = probe.take();
+    arrivals.insert(arrivals.end(), taken.begin(), taken.end());
+    const auto heard = HeardSound::of(arrivals, loud, 0.15);
+    // The end of the sound as the probe heard it; as the file says when the probe heard nothing.
+    const double heardEnd = heard ? heard->end : playerEnded;
     MeetingInApp::stop(app);
     app.quit();
     const auto &lines = store.lines();
@@ -228,9 +274,13 @@ bool runPhase(const char *phase, const QString &program, testing_support::PulseA
     const Window last = meanOver(samples, span - 2, span);
     const auto delay = SampleSummary::of(delays);
     std::printf("result %s settled=%s rows=%d lines_stored=%zu lines_per_minute=%.1f speech_minutes=%.2f "
-                "end_of_speech_to_last_line_stored_s=%.2f\n",
+                "end_of_speech_to_last_line_final_s=%.2f end_of_speech_to_last_line_stored_s=%.2f "
+                "player_ended_after_sound_end_s=%.2f heard=%s heard_end_after_sound_end_s=%.2f "
+                "heard_end_to_last_line_final_s=%.2f\n",
                 phase, settled ? "yes" : "no", rows, lines.size(), lines.size() / (soundEnd / 60), soundEnd / 60,
-                lastStored);
+                static_cast<double>(finalWall - speechEndWall) / 1000, lastStored,
+                static_cast<double>(playerEndedWall - speechEndWall) / 1000, heard ? "yes" : "no",
+                (heardEnd - played) / 1000 - soundEnd, (finalSeen - heardEnd) / 1000);
     std::printf("result %s storage_delay_s max=%.2f median=%.2f p90=%.2f over_5s=%lld\n", phase, delay.maximum,
                 delay.median, delay.p90,
                 static_cast<long long>(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 5; })));
@@ -268,6 +318,10 @@ int main(int argc, char *argv[])
     std::vector<SpokenAudio> spoken;
     for (const QString &sentence : sentences)
         spoken.push_back(SpokenAudio::make(sentence, 16000));
+    // A recorder beside the application hears when the sound really ends.
+    LoudnessProbe probe;
+    SystemAudioCapture probeCapture;
+    testing_support::await(probeCapture.start(probe.callback()));
     QTemporaryDir files;
     const QStringList phases = parser.value(QStringLiteral("phases")).split(QLatin1Char(','));
     for (const QString &phase : phases) {
@@ -286,9 +340,11 @@ int main(int argc, char *argv[])
         std::printf("phase %s sentences=%zu gap_s=%.2f speech_s=%.1f\n", qPrintable(phase), parts.size(), gap,
                     speech.soundEnd(0.01f));
         std::fflush(stdout);
-        if (!runPhase(qPrintable(phase), MeetingInApp::appPath(parser), pulse, wav, speech.soundEnd(0.01f), minutes,
-                      sampleSeconds))
+        if (!runPhase(qPrintable(phase), MeetingInApp::appPath(parser), pulse, probe, wav, speech.soundEnd(0.01f),
+                      0.05f * speech.peak(), minutes, sampleSeconds))
             return 1;
     }
+    testing_support::await(probeCapture.stop());
+    testing_support::await(probeCapture.stop());
     return 0;
 }

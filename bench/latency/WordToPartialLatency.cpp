@@ -18,6 +18,7 @@
 //
 //   bench_word_latency [--trials N (10)] [--text TEXT ("Hello. Good morning everyone.")] [--app PATH]
 #include "app/BenchFailure.h"
+#include "app/LoudnessProbe.h"
 #include "app/MeetingInApp.h"
 #include "measure/MonotonicClock.h"
 #include "measure/SampleSummary.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,71 +47,6 @@ using testing_support::AppUnderTest;
 namespace {
 
 constexpr std::chrono::seconds patience{60};
-
-// Keeps, from the capture's thread, each buffer's arrival time, frame count and loudest sample.
-class LoudnessProbe {
-public:
-    struct Arrival {
-        double at; // CLOCK_MONOTONIC ms
-        int frames;
-        float loudest;
-    };
-
-    AudioCapture::BufferCallback callback()
-    {
-        return [this](const platform::audio::AudioBufferPtr &buffer) {
-            if (!buffer)
-                return;
-            const float *samples = buffer->floatChannelData(0);
-            float loudest = 0;
-            for (int i = 0; i < buffer->frameLength(); ++i)
-                loudest = std::max(loudest, std::abs(samples[i]));
-            const double now = monotonicMilliseconds();
-            std::lock_guard lock(m_mutex);
-            m_arrivals.push_back({now, buffer->frameLength(), loudest});
-        };
-    }
-
-    std::vector<Arrival> take()
-    {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_arrivals, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Arrival> m_arrivals;
-};
-
-// When the sound began and when its first stretch ended, as they reached the recorder: the arrival of the first
-// loud buffer, and of the last loud one before `gap` seconds of quiet buffers.
-struct HeardSound {
-    double onset = 0;
-    double firstStretchEnd = 0;
-    double bufferMilliseconds = 0;
-
-    static std::optional<HeardSound> of(const std::vector<LoudnessProbe::Arrival> &arrivals, float threshold,
-                                        double gap)
-    {
-        const double rate = SystemAudioCapture::captureFormat().sampleRate;
-        HeardSound heard;
-        long quietFrames = 0;
-        for (const auto &arrival : arrivals) {
-            heard.bufferMilliseconds = std::max(heard.bufferMilliseconds, arrival.frames * 1000 / rate);
-            if (arrival.loudest > threshold) {
-                if (heard.onset == 0)
-                    heard.onset = arrival.at;
-                heard.firstStretchEnd = arrival.at;
-                quietFrames = 0;
-            } else if (heard.onset != 0 && (quietFrames += arrival.frames) >= gap * rate) {
-                return heard;
-            }
-        }
-        if (heard.onset == 0)
-            return std::nullopt;
-        return heard;
-    }
-};
 
 using MeetingInApp::lastRowIsFinal;
 using MeetingInApp::rows;

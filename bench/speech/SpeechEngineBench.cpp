@@ -2,7 +2,10 @@
 // - RealTimeFactor: decoding time of a spoken paragraph of about 24 s through the analyzer, divided by its length
 //   (the model is loaded before the clock starts);
 // - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from
-//   the last buffer of an utterance to its final result.
+//   the end of an utterance's sound to its final result;
+// - FinalDelayAfterLongSpeech: the same after the paragraph, from the end of its sound to its last final result
+//   (the last line's: where the earlier lines ended does not matter to a listener waiting for it).
+// Not measured: the capture's own delay, and the way to the transcript (the recognizer's results as it gives them).
 #include "core/AllocatorSetting.h"
 #include "platform/speech/PocketsphinxSpeech.h"
 #include "platform/speech/RecognitionRequest.h"
@@ -67,59 +70,78 @@ void RealTimeFactor(benchmark::State &state)
     state.counters["rtf"] = decoded / state.iterations() / paragraph().duration();
 }
 
-// Feeds the utterance and then silence at capture pace into a new task of `recognizer`; the seconds from the last
-// speech buffer to the final result, or none when no final result came.
-std::optional<double> finalDelay(Recognizer &recognizer)
+// Feeds `speech` and then silence at capture pace (each 0.1-s buffer handed over when its last sample would have
+// been captured) into a new task of `recognizer`; the seconds from the end of the sound to the last final result,
+// or none when no final result came after the sound ended.
+std::optional<double> finalDelay(Recognizer &recognizer, const SpokenAudio &speech)
 {
-    const auto speechBuffers = utterance().buffers(AudioFormat::int16(16000, 1), 1600);
+    const auto speechBuffers = speech.buffers(AudioFormat::int16(16000, 1), 1600);
     auto request = std::make_shared<RecognitionRequest>(RecognitionRequest::Options{});
-    std::atomic<bool> final = false;
     std::atomic<SteadyClock::rep> finalAt = 0;
     const auto task = recognizer.recognitionTask(request, [&](auto result, auto) {
-        if (result && result->isFinal && !final.exchange(true))
+        if (result && result->isFinal)
             finalAt = SteadyClock::now().time_since_epoch().count();
     });
-    auto next = SteadyClock::now();
+    const auto began = SteadyClock::now();
+    auto next = began;
     const auto feed = [&](const platform::audio::AudioBufferPtr &buffer) {
+        next += std::chrono::milliseconds(100);
         std::this_thread::sleep_until(next);
         request->append(buffer);
-        next += std::chrono::milliseconds(100);
     };
     for (const auto &buffer : speechBuffers)
         feed(buffer);
-    const auto spoken = next - std::chrono::milliseconds(100);
+    const auto spoken = began + std::chrono::duration_cast<SteadyClock::duration>(
+                                    std::chrono::duration<double>(speech.soundEnd(0.01f)));
+    const auto finalAfterSpeech = [&] { return SteadyClock::time_point(SteadyClock::duration(finalAt.load())) > spoken; };
     auto silence = platform::audio::AudioBuffer::make(AudioFormat::int16(16000, 1), 1600);
     silence->setFrameLength(1600);
-    for (int i = 0; i < 50 && !final; ++i)
+    for (int i = 0; i < 50 && !finalAfterSpeech(); ++i)
         feed(silence);
     task->cancel();
     request->endAudio();
-    if (!final)
+    if (!finalAfterSpeech())
         return std::nullopt;
     return std::chrono::duration<double>(SteadyClock::time_point(SteadyClock::duration(finalAt.load())) - spoken).count();
 }
 
-void FinalDelay(benchmark::State &state)
+// The delay of the last final result after `speech`, over the benchmark's iterations.
+void finalDelays(benchmark::State &state, const SpokenAudio &speech)
 {
-    PocketsphinxSpeech speech(core::Settings::standard());
-    const auto recognizer = speech.makeRecognizer(QStringLiteral("en-US"));
-    finalDelay(*recognizer); // loads the model
+    PocketsphinxSpeech engine(core::Settings::standard());
+    const auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+    finalDelay(*recognizer, utterance()); // loads the model
     double total = 0;
     int missed = 0;
     for (auto _ : state) {
-        const auto delay = finalDelay(*recognizer);
+        const auto delay = finalDelay(*recognizer, speech);
         state.SetIterationTime(delay.value_or(0));
         total += delay.value_or(0);
         missed += delay ? 0 : 1;
     }
+    state.counters["speech_s"] = speech.soundEnd(0.01f);
     state.counters["delay_s"] = total / std::max<int>(1, state.iterations() - missed);
     state.counters["missed"] = missed;
+}
+
+// After one sentence.
+void FinalDelay(benchmark::State &state)
+{
+    finalDelays(state, utterance());
+}
+
+// After a paragraph spoken without a long pause: its last line ends with the speech, however long the lines
+// before it were.
+void FinalDelayAfterLongSpeech(benchmark::State &state)
+{
+    finalDelays(state, paragraph());
 }
 
 } // namespace
 
 BENCHMARK(RealTimeFactor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FinalDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FinalDelayAfterLongSpeech)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
