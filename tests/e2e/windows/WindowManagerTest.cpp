@@ -54,6 +54,15 @@ protected:
         return app->find(window).value(QStringLiteral("windowId")).toString().toUInt();
     }
 
+    // Where a window stands on the screen with the frame the window manager gave it.
+    QRect frameOf(const PrivateDisplay &display, const QString &window)
+    {
+        const auto extents = display.property(QString::number(windowId(window)), QStringLiteral("_NET_FRAME_EXTENTS"));
+        if (extents.size() != 4) // left, right, top, bottom
+            return {};
+        return placeOf(window).adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+
     void savePicture(const QString &name)
     {
         const QString path = QDir::current().filePath(name + QStringLiteral(".png"));
@@ -125,9 +134,11 @@ TEST_F(WindowManagerTest, aSheetTakesEveryClickOfTheMainWindowAndStaysAboveIt)
         const char *sheet;
         const char *otherButton;
         const char *otherSheet;
+        // Whether nothing of the main window shows around the sheet.
+        bool coversTheWindow;
     };
-    const Sheet sheets[] = {{"historyButton", "historySheet", "accountButton", "accountSheet"},
-                            {"accountButton", "accountSheet", "historyButton", "historySheet"}};
+    const Sheet sheets[] = {{"historyButton", "historySheet", "accountButton", "accountSheet", true},
+                            {"accountButton", "accountSheet", "historyButton", "historySheet", false}};
     for (const Sheet &s : sheets) {
         SCOPED_TRACE(s.sheet);
         const QString sheet = QString::fromLatin1(s.sheet);
@@ -136,12 +147,29 @@ TEST_F(WindowManagerTest, aSheetTakesEveryClickOfTheMainWindowAndStaysAboveIt)
         const quint32 sheetWindow = windowId(sheet);
         EXPECT_EQ(display.property(QString::number(sheetWindow), QStringLiteral("WM_TRANSIENT_FOR")),
                   QList<quint32>{mainWindow});
+        // The window manager has framed the sheet once its frame extents are set.
+        QRect sheetPlace;
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !(sheetPlace = frameOf(display, sheet)).isEmpty(); }));
         savePicture(QStringLiteral("openbox-") + sheet);
+        const QRect mainPlace = frameOf(display, QStringLiteral("main"));
+        if (s.coversTheWindow) {
+            // All the main window draws is under the sheet (the window manager's frames may differ).
+            const QRect content = placeOf(QStringLiteral("main"));
+            const QRect cover = placeOf(sheet);
+            EXPECT_TRUE(cover.contains(content))
+                << "the main window at " << content.x() << "," << content.y() << " " << content.width() << "x"
+                << content.height() << " shows around the sheet at " << cover.x() << "," << cover.y() << " "
+                << cover.width() << "x" << cover.height();
+            // The user drags the sheet aside to reach the window beneath it.
+            display.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(sheetWindow),
+                                                    QStringLiteral("0"), QStringLiteral("0")});
+            ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+                sheetPlace = frameOf(display, sheet);
+                return sheetPlace.x() < mainPlace.x() - 100;
+            })) << "the sheet could not be moved aside";
+        }
 
         // The user clicks Start and the other sheet's button where they stand beside the sheet and its frame.
-        const auto frame = display.property(QString::number(sheetWindow), QStringLiteral("_NET_FRAME_EXTENTS"));
-        ASSERT_EQ(frame.size(), 4); // left, right, top, bottom
-        const QRect sheetPlace = placeOf(sheet).adjusted(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
         const QPoint start = placeOf(QStringLiteral("primaryButton")).center();
         ASSERT_FALSE(sheetPlace.contains(start)) << "Start is under the sheet";
         display.click(start);

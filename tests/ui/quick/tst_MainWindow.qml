@@ -21,6 +21,7 @@ TestCase {
         mainWindow.height = 660
     }
 
+    // `width` × `height`: the sheet's size over the window as it is now.
     function checkSheet(flag, objectName, width, height) {
         rootView[flag] = true
         const sheet = findChild(mainWindow, objectName)
@@ -42,16 +43,17 @@ TestCase {
         compare(sheet.visible, false)
     }
 
-    function test_sheetsHaveTheirOwnFixedSizeWhateverTheWindowsSize_data() {
+    // Account keeps its own size; History covers its window, and is never smaller than its own size.
+    function test_sheetsOpenOverTheirWindowAtTheirSize_data() {
         return [{tag: "default window", width: 460, height: 660},
                 {tag: "large window", width: 1200, height: 900},
                 {tag: "smallest window", width: 400, height: 520}]
     }
 
-    function test_sheetsHaveTheirOwnFixedSizeWhateverTheWindowsSize(data) {
+    function test_sheetsOpenOverTheirWindowAtTheirSize(data) {
         mainWindow.width = data.width
         mainWindow.height = data.height
-        checkSheet("showsHistory", "historySheet", 420, 520)
+        checkSheet("showsHistory", "historySheet", Math.max(420, data.width), Math.max(520, data.height))
         checkSheet("showsAccount", "accountSheet", 420, 560)
         mainWindow.width = 460
         mainWindow.height = 660

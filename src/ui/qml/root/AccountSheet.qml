@@ -10,8 +10,7 @@ Sheet {
 
     objectName: "accountSheet"
     title: qsTranslate("Orvinta", "Account")
-    width: 420
-    height: 560
+    ownSize: Qt.size(420, 560)
     shown: model.showsAccount
     onDismissed: model.showsAccount = false
     content: Component {

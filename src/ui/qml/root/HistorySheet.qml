@@ -10,8 +10,9 @@ Sheet {
 
     objectName: "historySheet"
     title: qsTranslate("Orvinta", "History")
-    width: 420
-    height: 520
+    ownSize: Qt.size(420, 520)
+    // The list and a meeting's page take the whole window: the translate screen does not show beside them.
+    coversItsWindow: true
     shown: model.showsHistory
     onDismissed: model.showsHistory = false
     content: Component {
