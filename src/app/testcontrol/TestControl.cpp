@@ -1,6 +1,7 @@
 #include "app/testcontrol/TestControl.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLocalServer>
@@ -234,6 +235,28 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             reply.insert(QStringLiteral("windowId"), QString::number(window->winId()));
         }
         return reply;
+    }
+    if (command == QLatin1String("texts")) {
+        // The words shown inside an item and where each text stands on the screen (the parts of Qt's own
+        // dialogs have no names).
+        if (!item)
+            return failure(name + QStringLiteral(" is not an item"));
+        QJsonArray texts;
+        std::deque<QQuickItem *> queue{item};
+        while (!queue.empty()) {
+            QQuickItem *next = queue.front();
+            queue.pop_front();
+            if (!next->isVisible())
+                continue;
+            if (next->inherits("QQuickText") && !next->property("text").toString().isEmpty()) {
+                QJsonObject text = rectToJson(QRectF(next->mapToGlobal(QPointF(0, 0)), next->size()));
+                text.insert(QStringLiteral("text"), next->property("text").toString());
+                texts.append(text);
+            }
+            for (QQuickItem *child : next->childItems())
+                queue.push_back(child);
+        }
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("texts"), texts}};
     }
     if (command == QLatin1String("click")) {
         if (!item || !isShown(item))

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRectF>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,34 @@ protected:
         ASSERT_TRUE(app->click(QStringLiteral("saveAsText")));
         ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
             << "the file dialog did not open: " << errors().toStdString();
+    }
+
+    // The dialog can be read: it stands in a window wider than the history sheet, its file name field takes a
+    // name of some length, and no two texts of its first row (name, size, date) are drawn over each other.
+    void expectReadable()
+    {
+        const QJsonObject window = app->find(QStringLiteral("saveAsTextWindow"));
+        const QRectF windowPlace(window.value(QStringLiteral("x")).toDouble(), window.value(QStringLiteral("y")).toDouble(),
+                                 window.value(QStringLiteral("width")).toDouble(),
+                                 window.value(QStringLiteral("height")).toDouble());
+        EXPECT_GE(windowPlace.width(), 560) << "the dialog is drawn in a window too narrow for it";
+        EXPECT_TRUE(QRectF(QPointF(), ScreenPixels::grabScreen().size()).contains(windowPlace))
+            << "the dialog's window leaves the screen at " << windowPlace.x() << "," << windowPlace.y();
+        const double fieldWidth =
+            app->find(QStringLiteral("fileNameTextField")).value(QStringLiteral("width")).toDouble();
+        EXPECT_GE(fieldWidth, 250) << "the file name field is a stub";
+        const QJsonArray texts = app->texts(QStringLiteral("fileDialogDelegate0"));
+        EXPECT_EQ(texts.size(), 3) << "a row shows its name, size and date";
+        const auto place = [](const QJsonValue &text) {
+            const QJsonObject o = text.toObject();
+            return QRectF(o.value(QStringLiteral("x")).toDouble(), o.value(QStringLiteral("y")).toDouble(),
+                          o.value(QStringLiteral("width")).toDouble(), o.value(QStringLiteral("height")).toDouble());
+        };
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(place(texts[i]).intersects(place(texts[j])))
+                    << texts[i].toObject().value(QStringLiteral("text")).toString().toStdString() << " runs into "
+                    << texts[j].toObject().value(QStringLiteral("text")).toString().toStdString();
     }
 
     // The names the dialog's list shows.
@@ -55,6 +86,7 @@ TEST_F(SaveAsTextTest, AHomeWithoutDocumentsSavesIntoTheHomeTheDialogShows)
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return listed().contains(QStringLiteral("Shopping list.txt")); }))
         << "the dialog lists " << listed().join(u',').toStdString();
     ScreenPixels::keepScreen(QStringLiteral("save-as-text-fresh-home"));
+    expectReadable();
 
     ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
     QStringList saved;

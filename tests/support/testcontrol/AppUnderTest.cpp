@@ -90,6 +90,13 @@ QJsonObject AppUnderTest::find(const QString &object)
     return request({{QStringLiteral("command"), QStringLiteral("find")}, {QStringLiteral("object"), object}});
 }
 
+QJsonArray AppUnderTest::texts(const QString &object)
+{
+    return request({{QStringLiteral("command"), QStringLiteral("texts")}, {QStringLiteral("object"), object}})
+        .value(QStringLiteral("texts"))
+        .toArray();
+}
+
 QJsonValue AppUnderTest::read(const QString &object, const QString &property)
 {
     const QJsonObject reply = request({{QStringLiteral("command"), QStringLiteral("read")},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocalSocket>
@@ -38,6 +39,9 @@ public:
     bool key(const QString &sequence);
     // Types `text` into the item that has the keyboard focus in the active window, key by key.
     bool type(const QString &text);
+    // The texts shown inside an item, each with its text and its place on the screen ("text", "x", "y",
+    // "width", "height"); empty when the item is not found.
+    QJsonArray texts(const QString &object);
     // Whether the object exists and is shown.
     bool isShown(const QString &object);
     // Opens a menu, clicks one of its entries and waits until the menu has closed; false when a step failed.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Orvinta
 
@@ -101,17 +100,11 @@ Item {
         }
     }
 
-    FileDialog {
+    SaveTextDialog {
         id: saveDialog
-        title: qsTranslate("Orvinta", "Save as Text…")
-        fileMode: FileDialog.SaveFile
-        // Qt's own dialog would say "Open" on a save.
-        acceptLabel: qsTranslate("Orvinta", "Save")
-        currentFolder: page.detail.suggestedFolder
-        selectedFile: page.detail.suggestedFile
-        defaultSuffix: "txt"
-        nameFilters: [qsTranslate("Orvinta", "Text Files (*.txt)")]
-        onAccepted: page.detail.saveTranscript(selectedFile)
+        folder: page.detail.suggestedFolder
+        file: page.detail.suggestedFile
+        onChosen: file => page.detail.saveTranscript(file)
     }
 
     Shortcut {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QWindow>
+#include <qqmlintegration.h>
+
+namespace ui {
+
+// Qt's own file dialog, the one QtQuick.Dialogs draws when the desktop's platform theme offers none: it is not a
+// window of its own but a popup inside the window it is opened for (its `parentWindow`). `openIn` finds it there,
+// so a view can tell which dialog the user got and give Qt's own a window large enough for it.
+class OwnFileDialog : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    // The popup of Qt's own file dialog shown in `window`; null when none is (the desktop's dialog is a window
+    // of its own).
+    Q_INVOKABLE QObject *openIn(QWindow *window) const;
+};
+
+} // namespace ui
