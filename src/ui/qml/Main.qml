@@ -45,29 +45,8 @@ ApplicationWindow {
         app: window.app
     }
 
-    // The log file could not be shown: where it is, to open by hand.
-    Dialog {
-        id: logFileDialog
-        objectName: "logFileNotShown"
-        readonly property string message: window.application.logFileNotShown
-
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 380)
-        modal: true
-        title: qsTranslate("Orvinta", "Log File")
-        standardButtons: Dialog.Ok
-        onMessageChanged: message !== "" ? open() : close()
-        onClosed: window.application.dismissLogFileNotShown()
-
-        TextEdit {
-            width: parent.width
-            text: logFileDialog.message
-            textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.Wrap
-            readOnly: true
-            selectByMouse: true
-            font.pixelSize: Theme.body
-            color: Theme.primaryText
-        }
+    LogFileDialog {
+        message: window.application.logFileNotShown
+        onDismissed: window.application.dismissLogFileNotShown()
     }
 }

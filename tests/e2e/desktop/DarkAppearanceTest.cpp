@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,44 @@ TEST_P(DarkAppearanceTest, MenusTheMenuBarAndTheHistoryFollowTheDesktop)
     // The History sheet, and its meeting's Share menu.
     ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] { expectReadable(QStringLiteral("meetingRow.0")); }));
     expectReadableMenu(QStringLiteral("shareButton"), {QStringLiteral("copyTranscript"), QStringLiteral("saveAsText")});
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// The dialogs: "Log File" (no file manager can show the log: nothing on PATH opens a folder) and Qt's own
+// "Save as Text…" dialog; Escape closes each.
+TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
+{
+    storeMeeting(storePath(), QStringLiteral("a line to save"));
+    // The save dialog opens on the home, which holds one file to list.
+    QFile listed(home.filePath(QStringLiteral("Shopping list.txt")));
+    ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+    listed.close();
+    QTemporaryDir emptyPath;
+    DesktopWay way = GetParam();
+    way.variables.append({QStringLiteral("PATH"), emptyPath.path()});
+    way.variables.append({QStringLiteral("HOME"), home.path()});
+    runWindowManager(); // the save dialog's window takes the keyboard as a desktop gives it
+    ASSERT_NO_FATAL_FAILURE(launchIn(way));
+
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("helpMenuTitle"), QStringLiteral("showLogFileCommand")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("logFileMessage")); }, patience))
+        << errors().toStdString();
+    ScreenPixels::keepScreen(QStringLiteral("%1-logFileDialog").arg(QString::fromLatin1(way.name)));
+    expectReadable(QStringLiteral("logFileMessage"));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("logFileMessage")); }))
+        << "Escape did not close the log file's message";
+
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileDialogDelegate0")); }, patience))
+        << errors().toStdString();
+    ScreenPixels::keepScreen(QStringLiteral("%1-saveAsTextDialog").arg(QString::fromLatin1(way.name)));
+    expectReadable(QStringLiteral("fileDialogDelegate0"));
+    expectReadable(QStringLiteral("fileNameTextField"));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("saveAsTextWindow")); }))
+        << "Escape did not close the save dialog";
     EXPECT_EQ(app->quit(), 0);
 }
 

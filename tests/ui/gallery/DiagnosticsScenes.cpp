@@ -1,5 +1,5 @@
 // Scenes of the diagnostics buttons: both in every state of their labels, and the copy button as the error
-// banner draws it (its symbol alone).
+// banner draws it (its symbol alone); the message that says where the log file is when none could show it.
 #include "Gallery.h"
 #include "Scenes.h"
 
@@ -8,6 +8,8 @@
 
 #include "support/desktop/FakeDesktop.h"
 #include "ui/diagnostics/FakeDiagnosticReports.h"
+
+#include <QQuickItem>
 
 namespace gallery {
 
@@ -26,6 +28,8 @@ void addDiagnosticsScenes(Gallery &gallery)
                     {QStringLiteral("sent"), QVariant::fromValue(&sent)},
                     {QStringLiteral("failing"), QVariant::fromValue(&failing)}},
                    true);
+    gallery.render(QStringLiteral("log-file-dialog"), QUrl(QStringLiteral("qrc:/gallery/LogFileDialogScene.qml")), {},
+                   true, [](QQuickItem &root) { QMetaObject::invokeMethod(&root, "showMessage"); });
 }
 
 } // namespace gallery

@@ -1,10 +1,11 @@
 #include "Gallery.h"
 
-#include "ui/support/DarkPalette.h"
+#include "ui/style/AppAppearance.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 
@@ -41,7 +42,8 @@ void Gallery::render(const QString &name, const QUrl &source, const QVariantMap 
     if (!bothPalettes)
         return;
     const QPalette light = QGuiApplication::palette();
-    QGuiApplication::setPalette(testing_support::darkPalette());
+    // The palette the application gives itself when the desktop prefers dark.
+    QGuiApplication::setPalette(ui::AppAppearance::darkPalette());
     renderOnce(name + QStringLiteral("-dark"), source, properties, prepare);
     QGuiApplication::setPalette(light);
 }
@@ -63,7 +65,9 @@ void Gallery::renderOnce(const QString &name, const QUrl &source, const QVariant
     view.show();
     if (prepare)
         prepare(*view.rootObject());
-    save(name, view);
+    // A scene that opens a window of its own (a dialog) names it as the one to draw.
+    auto *drawn = qobject_cast<QQuickWindow *>(view.rootObject()->property("drawnWindow").value<QObject *>());
+    save(name, drawn ? *drawn : static_cast<QQuickWindow &>(view));
 }
 
 void Gallery::save(const QString &name, QQuickWindow &window)

@@ -25,7 +25,8 @@ public:
 
     // Renders the Item at `source`, made with `properties`, at its own size, in the light and the dark palette
     // when `bothPalettes` is set ("<name>.png" and "<name>-dark.png"). `prepare`, when given, runs once the
-    // scene is shown and before it is drawn.
+    // scene is shown and before it is drawn. A scene whose root has a `drawnWindow` (a dialog's window) is drawn
+    // as that window shows.
     void render(const QString &name, const QUrl &source, const QVariantMap &properties = {},
                 bool bothPalettes = false, const Prepare &prepare = {});
 

@@ -14,7 +14,13 @@
 #include "support/desktop/FakeDesktop.h"
 #include "support/secrets/FakeSecretStore.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace gallery {
 
@@ -66,6 +72,41 @@ std::shared_ptr<Meeting> fill(ModelContext &context)
     addMeeting(context, QStringLiteral("2025-03-01T10:10:00"), 5400, "ja", "en", true,
                {{"四半期の振り返りを始めます。", "Let's begin the quarterly review."}});
     return planning;
+}
+
+// Whether an item named `name` is shown under `item`.
+bool shows(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->objectName() == name)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *child) { return shows(child, name); });
+}
+
+// "Save as Text…" on a folder of a few files, as Qt's own dialog draws it.
+void renderSaveDialog(Gallery &gallery)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("Archive"));
+    const QDateTime modified(QDate(2025, 3, 6), QTime(10, 32));
+    for (const char *name : {"Meeting 2025-03-06 09-30.txt", "Notes.txt"}) {
+        QFile file(QDir(folder.path()).filePath(QString::fromUtf8(name)));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray("Good morning, everyone. Let's get started.\n").repeated(40));
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+        }
+    }
+    gallery.render(QStringLiteral("save-as-text-dialog"), QUrl(QStringLiteral("qrc:/gallery/SaveDialogScene.qml")),
+                   {{QStringLiteral("folder"), QUrl::fromLocalFile(folder.path())}}, true, [](QQuickItem &root) {
+                       QMetaObject::invokeMethod(&root, "openDialog");
+                       auto *window = qobject_cast<QQuickWindow *>(root.property("drawnWindow").value<QObject *>());
+                       // The folder is read on a thread of its own: its three entries come in later.
+                       testing_support::runUntil([&] {
+                           return window && shows(window->contentItem(), QStringLiteral("fileDialogDelegate2"));
+                       });
+                   });
 }
 
 } // namespace
@@ -123,6 +164,7 @@ void addHistoryScenes(Gallery &gallery)
     MeetingDetailModel longPage(longLine, desktop, core::Clock::system());
     gallery.render(QStringLiteral("history-detail-long-line"), scene("MeetingPageScene.qml"),
                    {{QStringLiteral("detail"), QVariant::fromValue(&longPage)}}, true);
+    renderSaveDialog(gallery);
     QLocale::setDefault(QLocale::system());
 }
 

@@ -15,6 +15,8 @@ void addStyleScenes(Gallery &gallery)
     gallery.render(QStringLiteral("buttons"), scene("Buttons.qml"), {}, true);
     gallery.render(QStringLiteral("menus"), scene("Menus.qml"), {}, true,
                    [](QQuickItem &root) { QMetaObject::invokeMethod(&root, "openMenus"); });
+    gallery.render(QStringLiteral("help-menu"), scene("HelpMenuScene.qml"), {}, true,
+                   [](QQuickItem &root) { QMetaObject::invokeMethod(&root, "openMenus"); });
     gallery.render(QStringLiteral("text-styles"), scene("TextStyles.qml"), {}, true);
     gallery.render(QStringLiteral("icons"), scene("IconTable.qml"),
                    {{QStringLiteral("symbols"), ui::Icons::symbols()}});

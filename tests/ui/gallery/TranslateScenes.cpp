@@ -60,7 +60,7 @@ void addTranslateScenes(Gallery &gallery)
         fakes.readiness.setItems(allReady());
         render(gallery, QStringLiteral("translate-ready"), fakes, true);
         // The audio-source menu open: one choice of several.
-        render(gallery, QStringLiteral("audio-source-menu"), fakes, false, "TranslateScreen.qml",
+        render(gallery, QStringLiteral("audio-source-menu"), fakes, true, "TranslateScreen.qml",
                        [](QQuickItem &root) {
                            if (auto *button = root.findChild<QObject *>(QStringLiteral("audioSourceMenu")))
                                QMetaObject::invokeMethod(button, "clicked");

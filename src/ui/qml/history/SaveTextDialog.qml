@@ -18,6 +18,8 @@ Item {
 
     // Whether the dialog is Qt's own; known once it has been opened (which dialog Qt uses does not change).
     property bool drawsItsOwn: false
+    // The window Qt's own dialog opens in.
+    readonly property alias ownDialogWindow: host
 
     function open() {
         const sheet = saver.Window.window
@@ -30,7 +32,7 @@ Item {
             dialog.close()
         }
         // Over the middle of the sheet, on the sheet's screen.
-        const screen = sheet.screen
+        const screen = saver.Screen
         host.x = Math.max(screen.virtualX, Math.min(sheet.x + Math.round((sheet.width - host.width) / 2),
                                                     screen.virtualX + screen.width - host.width))
         host.y = Math.max(screen.virtualY, Math.min(sheet.y + Math.round((sheet.height - host.height) / 2),
@@ -40,6 +42,10 @@ Item {
         dialog.open()
         const popup = OwnFileDialog.openIn(host)
         if (popup) {
+            // The header and the parts in it (title, folder bar) keep the light colours they were made with unless
+            // each is given the palette too.
+            for (const part of [popup, popup.header].concat(popup.header.contentItem.children))
+                Theme.lendPalette(part)
             popup.width = Qt.binding(() => host.width)
             popup.height = Qt.binding(() => host.height)
         }
@@ -75,5 +81,6 @@ Item {
         minimumHeight: 380
         color: Theme.windowBackground
         onClosing: dialog.close()
+        Component.onCompleted: Theme.lendPalette(host)
     }
 }

@@ -40,7 +40,10 @@ Window {
     }
 
     onShownChanged: showOrHide()
-    Component.onCompleted: showOrHide()
+    Component.onCompleted: {
+        Theme.lendPalette(sheet)
+        showOrHide()
+    }
     onClosing: dismissed()
 
     Loader {
@@ -50,7 +53,7 @@ Window {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequences: [StandardKey.Cancel]
         onActivated: sheet.dismissed()
     }
 }

@@ -25,6 +25,19 @@ QtObject {
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
     readonly property bool dark: palette.window.hslLightness < 0.5
 
+    // Qt Quick Controls' own parts (a Dialog, Qt's own file dialog) take their colours from the style's palette,
+    // which stays light whatever the application's palette is: `lendPalette` gives a control (and what it holds)
+    // the application's colours, and keeps them when the desktop changes between light and dark.
+    readonly property var paletteRoles: ["window", "windowText", "base", "alternateBase", "text", "button",
+                                         "buttonText", "highlight", "highlightedText", "light", "midlight", "mid",
+                                         "dark", "shadow", "placeholderText"]
+    function lendPalette(control) {
+        if (!control || !control.palette)
+            return
+        for (const role of paletteRoles)
+            control.palette[role] = Qt.binding(() => theme.palette[role])
+    }
+
     function withAlpha(colour, alpha) {
         return Qt.rgba(colour.r, colour.g, colour.b, alpha)
     }
