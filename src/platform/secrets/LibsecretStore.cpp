@@ -230,8 +230,30 @@ struct CallBase : PromptObserver, std::enable_shared_from_this<CallBase> {
             run(service);
             return;
         }
-        secret_service_open(orvinta_prompt_aware_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
-                            &onOpened, new std::shared_ptr<CallBase>(shared_from_this()));
+        // The process's connection to the session bus is shared by every call, and GIO ends an attempt to make
+        // it when the cancellable it was started with fires, failing every call that waits on it from then on.
+        // So it is asked for without this call's cancellable: a call that runs out of time leaves it to the
+        // calls after it, each of which still ends at its own limit.
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, &onBus, new std::shared_ptr<CallBase>(shared_from_this()));
+    }
+
+    static void onBus(GObject *, GAsyncResult *result, gpointer data)
+    {
+        std::unique_ptr<std::shared_ptr<CallBase>> call(static_cast<std::shared_ptr<CallBase> *>(data));
+        GError *error = nullptr;
+        GDBusConnection *bus = g_bus_get_finish(result, &error);
+        if (error)
+            g_error_free(error);
+        if (!bus) {
+            (*call)->fail();
+            return;
+        }
+        if (!(*call)->settled) {
+            GCancellable *cancellable = (*call)->cancellable;
+            secret_service_open(orvinta_prompt_aware_service_get_type(), nullptr, SECRET_SERVICE_NONE, cancellable,
+                                &onOpened, call.release());
+        }
+        g_object_unref(bus);
     }
 
     void run(SecretService *service)

@@ -27,12 +27,15 @@ struct SilentBus {
             while (QLocalSocket *socket = server.nextPendingConnection()) {
                 socket->setParent(&server); // kept open, never read
                 ++connections;
+                QObject::connect(socket, &QLocalSocket::disconnected, [this] { ++closed; });
             }
         });
     }
     ~SilentBus() { server.close(); }
     QLocalServer server;
     int connections = 0;
+    // Connections the other end has closed.
+    int closed = 0;
 };
 
 SilentBus &silentBus()

@@ -38,12 +38,18 @@ TEST(SilentSecretService, EachCallFailsAtItsTimeLimitAndTheNextOneRuns)
     clock.advance(1ms);
     ASSERT_TRUE(testing_support::runUntil([&] { return written.isDone(); }));
     EXPECT_FALSE(written.result());
-    // The next calls run now, each ending at the latest at its own time limit (libsecret may give up on the
-    // bus sooner once the first call was cancelled).
-    clock.advance(limit);
+    // The next calls run now, each ending at its own time limit: the end of the first one does not end the
+    // process's attempt to reach the bus for the calls after it, nor close its one connection.
+    clock.advance(limit - 1ms);
+    testing_support::drainEvents();
+    EXPECT_FALSE(read.isDone());
+    clock.advance(1ms);
     ASSERT_TRUE(testing_support::runUntil([&] { return read.isDone(); }));
     EXPECT_EQ(read.result(), std::nullopt);
     clock.advance(limit);
     ASSERT_TRUE(testing_support::runUntil([&] { return removed.isDone(); }));
     EXPECT_FALSE(removed.result());
+    testing_support::drainEvents();
+    EXPECT_EQ(bus.connections, 1);
+    EXPECT_EQ(bus.closed, 0);
 }

@@ -55,8 +55,13 @@ PrivateKeyring::~PrivateKeyring()
 
 QString PrivateKeyring::log() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("keyring.log")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QString text;
+    for (const char *name : {"keyring.log", "bus.log"}) {
+        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
 }
 
 QString PrivateKeyring::call(const QStringList &arguments, bool *ok)
@@ -80,7 +85,9 @@ bool PrivateKeyring::start()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     m_bus.setProcessEnvironment(environment);
-    m_bus.setStandardOutputFile(QProcess::nullDevice());
+    // What the prompter it starts says goes there too.
+    m_bus.setProcessChannelMode(QProcess::MergedChannels);
+    m_bus.setStandardOutputFile(m_dir.filePath(QStringLiteral("bus.log")));
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                                                 QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("runtime/bus"))});
     if (!m_bus.waitForStarted(10000))
