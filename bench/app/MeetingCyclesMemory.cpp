@@ -5,7 +5,8 @@
 // thread ("speech-engine") has ended: the thread frees the decoder (tens of MB) on its way out, so a reading taken
 // before that catches the decoder still held. Printed: idle before the first meeting, after the first meeting (the
 // baseline: what one meeting leaves), every --sample-every meetings, and at the end the last figure against the
-// baseline with the growth per meeting (least squares over every meeting after the first).
+// baseline with the growth per meeting (least squares over every meeting after the first, and over the second half
+// alone: near 0 there when the growth stops), and the median of the last ten readings against the baseline.
 // Not measured: peak memory during a meeting, memory the C library keeps mapped but has not touched (VmRSS counts
 // resident pages only), and what a meeting's store file takes on disk.
 //
@@ -14,12 +15,14 @@
 #include "app/MeetingInApp.h"
 #include "app/ProcessFigures.h"
 #include "measure/LinearTrend.h"
+#include "measure/SampleSummary.h"
 #include "support/audio/PulseAudioControl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -76,8 +79,17 @@ int main(int argc, char *argv[])
     }
     app.quit();
     const auto trend = LinearTrend::of(meetings, resident);
+    // Whether the growth goes on or stops: the trend over the second half alone, and the last ten readings' median
+    // (one reading can catch a moment of more memory held).
+    const auto half = static_cast<std::ptrdiff_t>(meetings.size() / 2);
+    const auto laterTrend = LinearTrend::of(std::vector<double>(meetings.begin() + half, meetings.end()),
+                                            std::vector<double>(resident.begin() + half, resident.end()));
+    std::vector<double> lastTen(resident.end() - std::min<std::ptrdiff_t>(10, resident.size()), resident.end());
+    const double lastTenMedian = SampleSummary::of(lastTen).median;
     std::printf("result idle_rss_kib=%ld baseline_after_1_rss_kib=%ld after_%d_rss_kib=%ld ratio=%.3f "
-                "growth_kib_per_meeting=%.2f\n",
-                idle, afterFirst, cycles, last, afterFirst > 0 ? double(last) / afterFirst : 0.0, trend.slope);
+                "growth_kib_per_meeting=%.2f second_half_growth_kib_per_meeting=%.2f last_10_median_rss_kib=%.0f "
+                "last_10_median_ratio=%.3f\n",
+                idle, afterFirst, cycles, last, afterFirst > 0 ? double(last) / afterFirst : 0.0, trend.slope,
+                laterTrend.slope, lastTenMedian, afterFirst > 0 ? lastTenMedian / afterFirst : 0.0);
     return 0;
 }
