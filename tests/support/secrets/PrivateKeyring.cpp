@@ -36,7 +36,7 @@ PrivateKeyring::PrivateKeyring()
 
 PrivateKeyring::~PrivateKeyring()
 {
-    for (QProcess *process : {&m_keyring, &m_bus, &m_displayUser}) {
+    for (QProcess *process : {&m_keyring, &m_bus}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(10000)) {
@@ -78,15 +78,8 @@ bool PrivateKeyring::start()
 {
     // An earlier test's prompt, whose bus has just ended, is on its way out.
     runUntil([] { return !isPromptShown(); }, std::chrono::seconds(10));
-    if (m_displayUser.state() == QProcess::NotRunning) {
-        // It says the property's value (or its absence) once it is connected, then stays.
-        m_displayUser.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
-                                                     QStringLiteral("_NET_ACTIVE_WINDOW")});
-        runUntil([&] { return m_displayUser.canReadLine() || m_displayUser.state() == QProcess::NotRunning; },
-                 std::chrono::seconds(10));
-        if (m_displayUser.state() == QProcess::NotRunning)
-            return false;
-    }
+    if (!m_display.hold())
+        return false;
     // The bus hands its environment (the display among it) to the prompter it starts.
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));

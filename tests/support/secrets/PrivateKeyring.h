@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/display/DisplayHold.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -50,10 +52,8 @@ private:
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_keyring;
-    // A client of the X server kept for as long as the keyring runs: the server starts over whenever its last
-    // client leaves and refuses the ones that come meanwhile, and the tests look at the screen through short-lived
-    // tools, so a prompter starting then could not open the display.
-    QProcess m_displayUser;
+    // Kept for as long as the keyring runs, so that a prompter it starts finds the display.
+    DisplayHold m_display;
     QByteArray m_savedAddress;
     bool m_hadAddress = false;
 };

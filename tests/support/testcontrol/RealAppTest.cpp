@@ -20,10 +20,13 @@ void RealAppTest::TearDown()
         windowManager.terminate();
         windowManager.waitForFinished(10000);
     }
+    display.release();
 }
 
 void RealAppTest::runWindowManager()
 {
+    // Held until the test ends: the server must not start over while openbox connects and sets itself up.
+    ASSERT_TRUE(display.hold()) << "the X server takes no client";
     // A window manager that ran before leaves its mark on the root window.
     QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/audio/PulseAudioControl.h"
+#include "support/display/DisplayHold.h"
 #include "support/testcontrol/AppUnderTest.h"
 
 #include <QProcess>
@@ -58,6 +59,7 @@ protected:
 
     QTemporaryDir home;
     QProcess windowManager;
+    DisplayHold display;
     PulseAudioControl pulse;
     std::unique_ptr<AppUnderTest> app;
 };
