@@ -233,6 +233,8 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             for (auto it = place.constBegin(); it != place.constEnd(); ++it)
                 reply.insert(it.key(), it.value());
             reply.insert(QStringLiteral("windowId"), QString::number(window->winId()));
+            // Whether the keyboard's keys go to this window (a window whose dialog has the keys is "active" too).
+            reply.insert(QStringLiteral("focused"), window == QGuiApplication::focusWindow());
         }
         return reply;
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace testing_support;
 
 namespace {
@@ -98,10 +100,22 @@ TEST_F(KeyboardTest, ReturnActivatesAndEscapeCloses)
     ASSERT_TRUE(app->key(QStringLiteral("Escape")));
     EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("spokenLanguage.ja")); }));
 
-    // Return on History opens the sheet.
-    ASSERT_TRUE(tabTo(QStringLiteral("historyButton"))) << focused().toStdString();
-    ASSERT_TRUE(app->key(QStringLiteral("Return")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("historySheet")); }));
+    // Return on History and on Account opens the sheet; Escape closes it, and the keyboard is back in the main
+    // window.
+    for (const auto &[button, sheet] : {std::pair{"historyButton", "historySheet"}, {"accountButton", "accountSheet"}}) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(tabTo(QString::fromLatin1(button))) << focused().toStdString();
+        ASSERT_TRUE(app->key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            return app->isShown(QString::fromLatin1(sheet))
+                && app->find(QString::fromLatin1(sheet)).value(QStringLiteral("focused")).toBool();
+        })) << "the sheet did not open or did not take the keyboard";
+        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+        EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QString::fromLatin1(sheet)); }))
+            << "Escape did not close the sheet";
+        EXPECT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->find(QStringLiteral("main")).value(QStringLiteral("focused")).toBool(); }));
+    }
     EXPECT_EQ(app->quit(), 0);
 }
 
