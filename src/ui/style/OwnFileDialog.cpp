@@ -16,4 +16,18 @@ QObject *OwnFileDialog::openIn(QWindow *window) const
     return nullptr;
 }
 
+QVariantList OwnFileDialog::partsOf(QQuickItem *item) const
+{
+    QVariantList parts;
+    if (!item)
+        return parts;
+    QList<QQuickItem *> next{item};
+    while (!next.isEmpty()) {
+        QQuickItem *part = next.takeFirst();
+        parts << QVariant::fromValue(static_cast<QObject *>(part));
+        next << part->childItems();
+    }
+    return parts;
+}
+
 } // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
+#include <QVariantList>
 #include <QWindow>
 #include <qqmlintegration.h>
 
@@ -19,6 +21,8 @@ public:
     // The popup of Qt's own file dialog shown in `window`; null when none is (the desktop's dialog is a window
     // of its own).
     Q_INVOKABLE QObject *openIn(QWindow *window) const;
+    // `item` and every item inside it, however deep (the parts of the dialog have no names to find them by).
+    Q_INVOKABLE QVariantList partsOf(QQuickItem *item) const;
 };
 
 } // namespace ui

@@ -127,7 +127,11 @@ TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
     EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("logFileMessage")); }))
         << "Escape did not close the log file's message";
 
-    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
+    // The window manager has given the sheet the keys (and so its place) before its row is clicked.
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] {
+        ASSERT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->find(QStringLiteral("historySheet")).value(QStringLiteral("focused")).toBool(); }));
+    }));
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileDialogDelegate0")); }, patience))
         << errors().toStdString();

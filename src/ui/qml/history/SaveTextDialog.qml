@@ -44,8 +44,12 @@ Item {
         if (popup) {
             // The header and the parts in it (title, folder bar) keep the light colours they were made with unless
             // each is given the palette too.
-            for (const part of [popup, popup.header].concat(popup.header.contentItem.children))
+            Theme.lendPalette(popup)
+            for (const part of OwnFileDialog.partsOf(popup.header))
                 Theme.lendPalette(part)
+            // Its header and footer are drawn in the palette's bevel colour ("light"), which a dark desktop's
+            // scheme may keep light under light text: they take the shade of a menu instead.
+            popup.palette.light = Qt.binding(() => Theme.menuBackground)
             popup.width = Qt.binding(() => host.width)
             popup.height = Qt.binding(() => host.height)
         }
