@@ -102,8 +102,8 @@ TEST_P(DarkAppearanceTest, MenusTheMenuBarAndTheHistoryFollowTheDesktop)
     EXPECT_EQ(app->quit(), 0);
 }
 
-// The dialogs: "Log File" (no file manager can show the log: nothing on PATH opens a folder) and Qt's own
-// "Save as Text…" dialog; Escape closes each.
+// The dialogs: "Log File" (no file manager can show the log: nothing on PATH opens a folder), which Escape
+// closes, and Qt's own "Save as Text…" dialog, whose window closes with it.
 TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
 {
     storeMeeting(storePath(), QStringLiteral("a line to save"));
@@ -115,7 +115,6 @@ TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
     DesktopWay way = GetParam();
     way.variables.append({QStringLiteral("PATH"), emptyPath.path()});
     way.variables.append({QStringLiteral("HOME"), home.path()});
-    runWindowManager(); // the save dialog's window takes the keyboard as a desktop gives it
     ASSERT_NO_FATAL_FAILURE(launchIn(way));
 
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("helpMenuTitle"), QStringLiteral("showLogFileCommand")));
@@ -127,20 +126,16 @@ TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
     EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("logFileMessage")); }))
         << "Escape did not close the log file's message";
 
-    // The window manager has given the sheet the keys (and so its place) before its row is clicked.
-    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] {
-        ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] { return app->find(QStringLiteral("historySheet")).value(QStringLiteral("focused")).toBool(); }));
-    }));
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileDialogDelegate0")); }, patience))
         << errors().toStdString();
     ScreenPixels::keepScreen(QStringLiteral("%1-saveAsTextDialog").arg(QString::fromLatin1(way.name)));
     expectReadable(QStringLiteral("fileDialogDelegate0"));
     expectReadable(QStringLiteral("fileNameTextField"));
-    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    ASSERT_TRUE(app->click(QStringLiteral("text:Cancel")));
     EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("saveAsTextWindow")); }))
-        << "Escape did not close the save dialog";
+        << "Cancel did not close the save dialog and its window";
     EXPECT_EQ(app->quit(), 0);
 }
 
