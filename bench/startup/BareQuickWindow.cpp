@@ -9,9 +9,12 @@
 
 int main(int argc, char *argv[])
 {
+    firstframe::markStage("main");
     QGuiApplication application(argc, argv);
+    firstframe::markStage("qt");
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nWindow { visible: true; width: 460; height: 660; title: \"Bare\" }\n");
+    firstframe::markStage("window");
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;

@@ -10,7 +10,13 @@
 // - mark: to the program's own first-frame mark (frameSwapped of its window), written to its error output;
 // - x: to the first drawing into a window of at least 100×100 pixels as the X server reported it (its DAMAGE
 //   extension, the server's time stamp turned into CLOCK_MONOTONIC), the measurement from outside the program.
-// The launcher's own polling enters neither. Not measured: what the window manager or a compositor adds (Xvfb has
+// The launcher's own polling enters neither. Where the time goes, from the same launches: the end of each stage the
+// program marks (ms since the start: "main" is reached once the dynamic loader has loaded and relocated the
+// program's shared objects; the application then marks "qt" (QGuiApplication), "appearance", "running-copy",
+// "parts" (settings, speech set-up, the log's first lines), "store" (the store of meetings opened), "stores" (the
+// six stores and the view models), "window" (QML loaded, compiled and the main window's items created); the bare
+// window "qt" and "window"), and what the process holds at its first frame: threads and shared objects, with the
+// shared objects the application holds that the bare window does not (from the last launch). Not measured: what the window manager or a compositor adds (Xvfb has
 // neither), the time until the first screen is fully laid out if that takes more than one frame, and the
 // program's end. Needs the X server of scripts/services (DISPLAY), and its D-Bus and keyring for the application.
 //
@@ -29,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -39,11 +46,33 @@ namespace {
 struct Launch {
     double mark = 0; // ms from the start to the program's first-frame mark
     double x = 0;    // ms from the start to the first pixels the X server saw
+    std::vector<std::pair<QString, double>> stages; // ms from the start to each stage's end, in order
+    int threads = 0;
+    QStringList sharedObjects;
 };
 
 struct Series {
     std::vector<double> mark;
     std::vector<double> x;
+    QStringList stageNames; // in the order the program marks them
+    std::map<QString, std::vector<double>> stages;
+    std::vector<double> threads;
+    std::vector<double> sharedObjects;
+    QStringList lastSharedObjects;
+
+    void add(const Launch &launch)
+    {
+        mark.push_back(launch.mark);
+        x.push_back(launch.x);
+        for (const auto &[name, time] : launch.stages) {
+            if (!stageNames.contains(name))
+                stageNames.append(name);
+            stages[name].push_back(time);
+        }
+        threads.push_back(launch.threads);
+        sharedObjects.push_back(launch.sharedObjects.size());
+        lastSharedObjects = launch.sharedObjects;
+    }
 };
 
 struct Program {
@@ -71,12 +100,15 @@ std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const
     QByteArray errors;
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { errors += process.readAllStandardError(); });
     const QRegularExpression mark(QStringLiteral("^first-frame (\\d+)$"), QRegularExpression::MultilineOption);
+    // The last line the first frame writes.
+    const QRegularExpression threads(QStringLiteral("^first-frame-threads (\\d+)$"),
+                                     QRegularExpression::MultilineOption);
     watch.reset();
     const double started = monotonicMilliseconds();
     process.start(path, {});
     const bool drawn = AppUnderTest::waitUntil(
         [&] {
-            return (mark.match(QString::fromUtf8(errors)).hasMatch() && watch.firstPixels())
+            return (threads.match(QString::fromUtf8(errors)).hasMatch() && watch.firstPixels())
                 || process.state() == QProcess::NotRunning;
         },
         std::chrono::minutes(1));
@@ -92,7 +124,19 @@ std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const
                      match.hasMatch() ? "seen" : "not seen", pixels ? "saw pixels" : "saw none", errors.constData());
         return std::nullopt;
     }
-    return Launch{match.captured(1).toLongLong() / 1e6 - started, *pixels - started};
+    Launch result{match.captured(1).toLongLong() / 1e6 - started, *pixels - started};
+    const QString text = QString::fromUtf8(errors);
+    static const QRegularExpression stage(QStringLiteral("^stage (\\S+) (\\d+)$"), QRegularExpression::MultilineOption);
+    for (auto it = stage.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        result.stages.emplace_back(m.captured(1), m.captured(2).toLongLong() / 1e6 - started);
+    }
+    static const QRegularExpression object(QStringLiteral("^first-frame-shared-object (.+)$"),
+                                           QRegularExpression::MultilineOption);
+    for (auto it = object.globalMatch(text); it.hasNext();)
+        result.sharedObjects.append(it.next().captured(1));
+    result.threads = threads.match(text).captured(1).toInt();
+    return result;
 }
 
 void report(const char *renderer, const char *label, const Program &app, const Program &bare, bool warm)
@@ -107,6 +151,30 @@ void report(const char *renderer, const char *label, const Program &app, const P
         std::printf("result %s %s %s bare %s\n", renderer, label, clock, bareSummary.describe("ms").c_str());
         std::printf("result %s %s %s app_minus_bare_median=%.1fms app_to_bare_median=%.2f\n", renderer, label, clock,
                     appSummary.median - bareSummary.median, appSummary.median / bareSummary.median);
+    }
+    for (const auto &[program, series] : {std::pair{"app", &a}, std::pair{"bare", &b}}) {
+        std::printf("stages %s %s %s", renderer, label, program);
+        double previous = 0;
+        for (const QString &name : series->stageNames) {
+            const double median = SampleSummary::of(series->stages.at(name)).median;
+            std::printf(" %s=%.1f(+%.1f)", qPrintable(name), median, median - previous);
+            previous = median;
+        }
+        const double frame = SampleSummary::of(series->mark).median;
+        std::printf(" first-frame=%.1f(+%.1f) ms, medians since the start (+ since the stage before)\n", frame,
+                    frame - previous);
+        std::printf("held %s %s %s threads_median=%.0f shared_objects_median=%.0f\n", renderer, label, program,
+                    SampleSummary::of(series->threads).median, SampleSummary::of(series->sharedObjects).median);
+    }
+    std::fflush(stdout);
+}
+
+// The shared objects the application held at its first frame that the bare window did not.
+void reportSharedObjects(const char *renderer, const Series &app, const Series &bare)
+{
+    for (const QString &object : app.lastSharedObjects) {
+        if (!bare.lastSharedObjects.contains(object))
+            std::printf("only-in-app %s %s\n", renderer, qPrintable(object));
     }
     std::fflush(stdout);
 }
@@ -151,8 +219,7 @@ int main(int argc, char *argv[])
                 if (!time)
                     return 1;
                 Series &series = warm ? program.warm : program.cold;
-                series.mark.push_back(time->mark);
-                series.x.push_back(time->x);
+                series.add(*time);
                 std::printf("launch %s %d %s %s mark_ms=%.1f x_ms=%.1f\n", name.constData(), i + 1, program.name,
                             warm ? "warm" : "cold", time->mark, time->x);
                 std::fflush(stdout);
@@ -160,6 +227,7 @@ int main(int argc, char *argv[])
         }
         report(name.constData(), "cold", programs[0], programs[1], false);
         report(name.constData(), "warm", programs[0], programs[1], true);
+        reportSharedObjects(name.constData(), programs[0].cold, programs[1].cold);
     }
     return 0;
 }

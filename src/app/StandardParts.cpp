@@ -1,5 +1,7 @@
 #include "app/StandardParts.h"
 
+#include "app/firstframe/FirstFrameMark.h"
+
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "engine/log/AppLog.h"
@@ -40,6 +42,7 @@ OrvintaApp::Parts standardParts(QQmlEngine &engine)
     parts.translation = translation;
     parts.clock = &clock;
     parts.settings = &settings;
+    parts.startupStage = firstframe::markStage;
     parts.diagnostics = {&speech,      &speech,   platform::Capabilities::current(),
                          translation,  &platform::system::SystemProbe::standard(),
                          &settings,    [] { return lastRun.read(); }};

@@ -28,17 +28,20 @@ Q_IMPORT_QML_PLUGIN(OrvintaPlugin)
 
 int main(int argc, char *argv[])
 {
+    firstframe::markStage("main");
     // Before any thread exists: the allocator's arenas (measured in bench/app and bench/api).
     core::applyAllocatorSetting();
     ui::preferX11Platform();
     ui::preferSoftwareSceneGraph();
     core::AppPaths::configureApplication();
     QGuiApplication application(argc, argv);
+    firstframe::markStage("qt");
     // The installed desktop entry and icon (src/app/desktop) are named after the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvinta"));
     ui::installTranslations(application);
     // Light or dark as the desktop says, before the first window is made.
     ui::AppAppearance appearance(platform::DesktopAppearance::forThisUser(&application));
+    firstframe::markStage("appearance");
 
     // One copy per data folder: a later launch shows the running copy's window and ends, before it opens anything.
     RunningCopy runningCopy(core::AppPaths::dataDir());
@@ -68,10 +71,12 @@ int main(int argc, char *argv[])
     testControl.listenFromEnvironment();
 #endif
     QuitSignals quitSignals;
+    firstframe::markStage("running-copy");
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     OrvintaApp app(app::standardParts(engine));
+    firstframe::markStage("parts");
     // From here a signal quits as the window's close does: a running meeting is ended first.
     quitSignals.setHandler([app = QPointer<OrvintaApp>(&app)](const QString &signalName) {
         if (app)

@@ -5,9 +5,43 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <link.h>
 #include <memory>
+#include <string_view>
 
 namespace firstframe {
+
+namespace {
+
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// What the process holds at the moment of the first frame, after the time has been written.
+void writeProcessState()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            // The program itself has an empty name; the kernel's vDSO has no file.
+            const char *name = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : "(program)";
+            if (std::string_view(name).find("linux-vdso") == std::string_view::npos)
+                std::fprintf(stderr, "first-frame-shared-object %s\n", name);
+            return 0;
+        },
+        nullptr);
+    std::error_code error;
+    long threads = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++threads;
+    std::fprintf(stderr, "first-frame-threads %ld\n", threads);
+}
+
+} // namespace
 
 void markFirstFrame(QQuickWindow *window)
 {
@@ -20,13 +54,19 @@ void markFirstFrame(QQuickWindow *window)
         [marked] {
             if (marked->exchange(true))
                 return;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "first-frame %lld\n",
-                         static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+            std::fprintf(stderr, "first-frame %lld\n", monotonicNanoseconds());
+            writeProcessState();
             std::fflush(stderr);
         },
         Qt::DirectConnection);
+}
+
+void markStage(const char *name)
+{
+    if (qEnvironmentVariableIsEmpty(markVariable))
+        return;
+    std::fprintf(stderr, "stage %s %lld\n", name, monotonicNanoseconds());
+    std::fflush(stderr);
 }
 
 } // namespace firstframe

@@ -84,8 +84,14 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
 {
     if (m_window)
         return m_window;
+    const auto stage = [this](const char *name) {
+        if (m_parts.startupStage)
+            m_parts.startupStage(name);
+    };
     openedStore();
+    stage("store");
     buildWindowContent();
+    stage("stores");
 
     QQmlComponent component(&engine, mainWindowSource);
     std::unique_ptr<QObject> object(component.createWithInitialProperties({
@@ -100,6 +106,7 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
     }
     object.release();
     m_window = window;
+    stage("window");
     // The floating panel keeps clear of the window it belongs to.
     m_stores.subtitles().setMainWindow(window);
     // The floating panel is a window of its own that would keep the application running: the main window's

@@ -54,6 +54,8 @@ public:
         // What the diagnostic report reads besides the stores; its lastRunEndedCleanly also decides the launch warning.
         Diagnostics::Sources diagnostics;
         std::function<void()> quit; // null: QCoreApplication::quit
+        // Told the end of each stage of showing the main window ("store", "stores", "window"); may be null.
+        std::function<void(const char *)> startupStage;
     };
 
     // Writes the launch line and, when the previous run did not quit cleanly, the warning; hooks the clean quit.

@@ -15,6 +15,10 @@ MenuItem {
     property real labelIndent: 0
 
     font.pixelSize: Theme.body
+    // No entry opens a submenu, and a checkable entry draws its own mark (ChoiceMenu): the style's arrow and check
+    // images are not made, nor the image readers they would load.
+    arrow: null
+    indicator: null
     implicitHeight: Math.max(24, implicitContentHeight + topPadding + bottomPadding)
     opacity: enabled ? 1 : 0.45
 

@@ -80,14 +80,14 @@ Item {
             opacity: enabled ? 1 : 0.45
             Accessible.name: qsTranslate("Orvinta", "Audio Source")
             Accessible.role: Accessible.ButtonMenu
-            ToolTip.visible: hovered && !audioMenu.visible
+            ToolTip.visible: hovered && !audioMenu.open
             ToolTip.delay: 600
             ToolTip.text: qsTranslate("Orvinta", "Audio Source")
 
             background: GlassSurface {
                 shape: GlassSurface.Circle
                 interactive: true
-                pressed: audioButton.down || audioMenu.visible
+                pressed: audioButton.down || audioMenu.open
             }
             contentItem: Icon {
                 symbol: root.model.audioSourceSymbol
@@ -95,15 +95,17 @@ Item {
                 color: Theme.secondaryText
             }
 
-            onClicked: audioMenu.popup(audioButton, audioButton.width - audioMenu.width, -audioMenu.height)
+            onClicked: audioMenu.popup(audioButton, menu => ({x: audioButton.width - menu.width, y: -menu.height}))
 
-            ChoiceMenu {
+            MenuLoader {
                 id: audioMenu
-                title: qsTranslate("Orvinta", "Audio Source")
-                objectPrefix: "audioSource"
-                current: root.settings.audioSource
-                choices: root.model.audioSourceChoices
-                onChosen: value => root.settings.audioSource = value
+                sourceComponent: ChoiceMenu {
+                    title: qsTranslate("Orvinta", "Audio Source")
+                    objectPrefix: "audioSource"
+                    current: root.settings.audioSource
+                    choices: root.model.audioSourceChoices
+                    onChosen: value => root.settings.audioSource = value
+                }
             }
         }
     }

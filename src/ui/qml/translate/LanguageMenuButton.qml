@@ -24,9 +24,9 @@ T.Button {
     background: GlassSurface {
         shape: GlassSurface.Capsule
         interactive: true
-        pressed: control.down || menu.visible
+        pressed: control.down || menu.open
         // Only the answer to the pointer: the bar draws the surface.
-        opacity: control.hovered || control.down || menu.visible ? 1 : 0
+        opacity: control.hovered || control.down || menu.open ? 1 : 0
     }
 
     contentItem: Text {
@@ -40,7 +40,7 @@ T.Button {
         elide: Text.ElideRight
     }
 
-    onClicked: menu.popup(control, 0, control.height)
+    onClicked: menu.popup(control, () => ({x: 0, y: control.height}))
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
@@ -49,13 +49,15 @@ T.Button {
         controlRadius: height / 2
     }
 
-    ChoiceMenu {
+    MenuLoader {
         id: menu
-        title: control.title
-        objectPrefix: control.objectPrefix
-        unavailable: control.unavailable
-        current: control.current
-        choices: control.choices.map(choice => ({ value: choice.value, title: choice.name }))
-        onChosen: value => control.chosen(value)
+        sourceComponent: ChoiceMenu {
+            title: control.title
+            objectPrefix: control.objectPrefix
+            unavailable: control.unavailable
+            current: control.current
+            choices: control.choices.map(choice => ({ value: choice.value, title: choice.name }))
+            onChosen: value => control.chosen(value)
+        }
     }
 }
