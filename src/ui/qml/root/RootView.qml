@@ -15,10 +15,14 @@ Item {
         sourceComponent: root.model.requiredUpdate ? requiredScreen : mainScreen
     }
 
+    // From its own file, when an update is required: until then neither the screen nor the module that draws
+    // its activity mark is loaded.
     Component {
         id: requiredScreen
-        RequiredUpdateView {
-            model: root.model.requiredUpdate
+        Loader {
+            readonly property var update: root.model.requiredUpdate
+            onUpdateChanged: if (item && update) item.model = update
+            Component.onCompleted: setSource(Qt.resolvedUrl("../update/RequiredUpdateView.qml"), {model: update})
         }
     }
 

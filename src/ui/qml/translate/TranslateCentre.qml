@@ -51,30 +51,10 @@ Item {
 
     Face {
         centre: TranslateViewModel.Setup
-        sourceComponent: Flickable {
-            id: scroller
-            contentWidth: width
-            contentHeight: cardBox.height
-            clip: true
-            interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-            Item {
-                id: cardBox
-                width: scroller.width
-                height: card.implicitHeight + 2 * Theme.defaultPadding
-
-                ReadinessCard {
-                    id: card
-                    objectName: "readinessCard"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: Theme.defaultPadding
-                    width: Math.min(implicitWidth, cardBox.width - 2 * Theme.defaultPadding)
-                    height: implicitHeight
-                    card: root.model.readinessCard
-                    hint: root.model.availabilityHint
-                }
-            }
+        // From its own file, as the face is shown: until then neither the card nor the module that draws its
+        // progress marks is loaded, and most launches never show it.
+        sourceComponent: Loader {
+            Component.onCompleted: setSource(Qt.resolvedUrl("ReadinessScroller.qml"), {model: root.model})
         }
     }
 }
