@@ -16,7 +16,8 @@
 // "parts" (settings, speech set-up, the log's first lines), "store" (the store of meetings opened), "stores" (the
 // six stores and the view models), "window" (QML loaded, compiled and the main window's items created); the bare
 // window "qt" and "window"), and what the process holds at its first frame: threads and shared objects, with the
-// shared objects the application holds that the bare window does not (from the last launch). Not measured: what the window manager or a compositor adds (Xvfb has
+// shared objects the application holds that the bare window does not, the objects under its window and the items
+// of its first screen by type (from the last launch). Not measured: what the window manager or a compositor adds (Xvfb has
 // neither), the time until the first screen is fully laid out if that takes more than one frame, and the
 // program's end. Needs the X server of scripts/services (DISPLAY), and its D-Bus and keyring for the application.
 //
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -49,6 +51,9 @@ struct Launch {
     std::vector<std::pair<QString, double>> stages; // ms from the start to each stage's end, in order
     int threads = 0;
     QStringList sharedObjects;
+    int objects = 0; // under the window, once the first frame is out
+    int items = 0;
+    std::vector<std::pair<int, QString>> itemTypes; // count and type, most first
 };
 
 struct Series {
@@ -58,7 +63,10 @@ struct Series {
     std::map<QString, std::vector<double>> stages;
     std::vector<double> threads;
     std::vector<double> sharedObjects;
+    std::vector<double> objects;
+    std::vector<double> items;
     QStringList lastSharedObjects;
+    std::vector<std::pair<int, QString>> lastItemTypes;
 
     void add(const Launch &launch)
     {
@@ -71,7 +79,10 @@ struct Series {
         }
         threads.push_back(launch.threads);
         sharedObjects.push_back(launch.sharedObjects.size());
+        objects.push_back(launch.objects);
+        items.push_back(launch.items);
         lastSharedObjects = launch.sharedObjects;
+        lastItemTypes = launch.itemTypes;
     }
 };
 
@@ -100,15 +111,16 @@ std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const
     QByteArray errors;
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { errors += process.readAllStandardError(); });
     const QRegularExpression mark(QStringLiteral("^first-frame (\\d+)$"), QRegularExpression::MultilineOption);
-    // The last line the first frame writes.
     const QRegularExpression threads(QStringLiteral("^first-frame-threads (\\d+)$"),
                                      QRegularExpression::MultilineOption);
+    // The last line the first frame is followed by.
+    const QRegularExpression items(QStringLiteral("^first-screen-items (\\d+)$"), QRegularExpression::MultilineOption);
     watch.reset();
     const double started = monotonicMilliseconds();
     process.start(path, {});
     const bool drawn = AppUnderTest::waitUntil(
         [&] {
-            return (threads.match(QString::fromUtf8(errors)).hasMatch() && watch.firstPixels())
+            return (items.match(QString::fromUtf8(errors)).hasMatch() && watch.firstPixels())
                 || process.state() == QProcess::NotRunning;
         },
         std::chrono::minutes(1));
@@ -124,7 +136,9 @@ std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const
                      match.hasMatch() ? "seen" : "not seen", pixels ? "saw pixels" : "saw none", errors.constData());
         return std::nullopt;
     }
-    Launch result{match.captured(1).toLongLong() / 1e6 - started, *pixels - started};
+    Launch result;
+    result.mark = match.captured(1).toLongLong() / 1e6 - started;
+    result.x = *pixels - started;
     const QString text = QString::fromUtf8(errors);
     static const QRegularExpression stage(QStringLiteral("^stage (\\S+) (\\d+)$"), QRegularExpression::MultilineOption);
     for (auto it = stage.globalMatch(text); it.hasNext();) {
@@ -136,6 +150,19 @@ std::optional<Launch> launch(FirstPixelsWatch &watch, const QString &path, const
     for (auto it = object.globalMatch(text); it.hasNext();)
         result.sharedObjects.append(it.next().captured(1));
     result.threads = threads.match(text).captured(1).toInt();
+    result.items = items.match(text).captured(1).toInt();
+    static const QRegularExpression objects(QStringLiteral("^first-screen-objects (\\d+)$"),
+                                            QRegularExpression::MultilineOption);
+    result.objects = objects.match(text).captured(1).toInt();
+    static const QRegularExpression type(QStringLiteral("^first-screen-type (\\S+) (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = type.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        result.itemTypes.emplace_back(m.captured(2).toInt(), m.captured(1));
+    }
+    std::sort(result.itemTypes.begin(), result.itemTypes.end(), [](const auto &a, const auto &b) {
+        return a.first > b.first;
+    });
     return result;
 }
 
@@ -163,19 +190,25 @@ void report(const char *renderer, const char *label, const Program &app, const P
         const double frame = SampleSummary::of(series->mark).median;
         std::printf(" first-frame=%.1f(+%.1f) ms, medians since the start (+ since the stage before)\n", frame,
                     frame - previous);
-        std::printf("held %s %s %s threads_median=%.0f shared_objects_median=%.0f\n", renderer, label, program,
-                    SampleSummary::of(series->threads).median, SampleSummary::of(series->sharedObjects).median);
+        std::printf("held %s %s %s threads_median=%.0f shared_objects_median=%.0f first_screen_objects_median=%.0f "
+                    "first_screen_items_median=%.0f\n",
+                    renderer, label, program, SampleSummary::of(series->threads).median,
+                    SampleSummary::of(series->sharedObjects).median, SampleSummary::of(series->objects).median,
+                    SampleSummary::of(series->items).median);
     }
     std::fflush(stdout);
 }
 
-// The shared objects the application held at its first frame that the bare window did not.
-void reportSharedObjects(const char *renderer, const Series &app, const Series &bare)
+// The shared objects the application held at its first frame that the bare window did not, and the types of the
+// items its first screen is made of, most first.
+void reportHoldings(const char *renderer, const Series &app, const Series &bare)
 {
     for (const QString &object : app.lastSharedObjects) {
         if (!bare.lastSharedObjects.contains(object))
             std::printf("only-in-app %s %s\n", renderer, qPrintable(object));
     }
+    for (const auto &[count, type] : app.lastItemTypes)
+        std::printf("first-screen-items %s %s %d\n", renderer, qPrintable(type), count);
     std::fflush(stdout);
 }
 
@@ -227,7 +260,7 @@ int main(int argc, char *argv[])
         }
         report(name.constData(), "cold", programs[0], programs[1], false);
         report(name.constData(), "warm", programs[0], programs[1], true);
-        reportSharedObjects(name.constData(), programs[0].cold, programs[1].cold);
+        reportHoldings(name.constData(), programs[0].cold, programs[1].cold);
     }
     return 0;
 }

@@ -1,14 +1,18 @@
 #include "app/firstframe/FirstFrameMark.h"
 
+#include <QMap>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <link.h>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace firstframe {
 
@@ -41,6 +45,27 @@ void writeProcessState()
     std::fprintf(stderr, "first-frame-threads %ld\n", threads);
 }
 
+// What the first screen is made of, read on the window's thread once the first frame is out: every object under
+// the window, and its items by type (QML types show as their C++ base or as "<Name>_QMLTYPE_<n>").
+void writeFirstScreen(QQuickWindow *window)
+{
+    QMap<QByteArray, int> types;
+    int items = 0;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        ++items;
+        ++types[item->metaObject()->className()];
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(window->contentItem());
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        std::fprintf(stderr, "first-screen-type %s %d\n", it.key().constData(), it.value());
+    std::fprintf(stderr, "first-screen-objects %lld\n",
+                 static_cast<long long>(window->findChildren<QObject *>().size()));
+    std::fprintf(stderr, "first-screen-items %d\n", items);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 void markFirstFrame(QQuickWindow *window)
@@ -59,6 +84,15 @@ void markFirstFrame(QQuickWindow *window)
             std::fflush(stderr);
         },
         Qt::DirectConnection);
+    auto counted = std::make_shared<bool>(false);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, counted] {
+            if (std::exchange(*counted, true))
+                return;
+            writeFirstScreen(window);
+        },
+        Qt::QueuedConnection);
 }
 
 void markStage(const char *name)

@@ -11,7 +11,10 @@ inline constexpr char markVariable[] = "ORVINTA_FIRST_FRAME_MARK";
 //   "first-frame <CLOCK_MONOTONIC nanoseconds>", so a launcher can time the start-up to the first frame on the
 //   clock it read before the launch;
 //   "first-frame-shared-object <path>" for each shared object loaded at that moment (the program first);
-//   "first-frame-threads <n>", the threads of the process at that moment, the last line.
+//   "first-frame-threads <n>", the threads of the process at that moment;
+// then, from the window's own thread once that frame is out, what the first screen is made of:
+//   "first-screen-type <class> <n>" for each type of item in the window, "first-screen-objects <n>" (every object
+//   under the window, items or not) and "first-screen-items <n>", the last line.
 // Does nothing otherwise.
 void markFirstFrame(QQuickWindow *window);
 
