@@ -30,4 +30,14 @@ QVariantList OwnFileDialog::partsOf(QQuickItem *item) const
     return parts;
 }
 
+QQuickItem *OwnFileDialog::folderBarIn(QQuickItem *item) const
+{
+    for (const QVariant &part : partsOf(item)) {
+        QObject *object = part.value<QObject *>();
+        if (object->inherits("QQuickFolderBreadcrumbBar"))
+            return qobject_cast<QQuickItem *>(object);
+    }
+    return nullptr;
+}
+
 } // namespace ui

@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE QObject *openIn(QWindow *window) const;
     // `item` and every item inside it, however deep (the parts of the dialog have no names to find them by).
     Q_INVOKABLE QVariantList partsOf(QQuickItem *item) const;
+    // The folder bar (the way to the current folder, with the button up) inside `item`; null when there is none.
+    Q_INVOKABLE QQuickItem *folderBarIn(QQuickItem *item) const;
 };
 
 } // namespace ui

@@ -133,6 +133,8 @@ TEST_P(DarkAppearanceTest, TheDialogsFollowTheDesktop)
     ScreenPixels::keepScreen(QStringLiteral("%1-saveAsTextDialog").arg(QString::fromLatin1(way.name)));
     expectReadable(QStringLiteral("fileDialogDelegate0"));
     expectReadable(QStringLiteral("fileNameTextField"));
+    // The folder bar at its top: the home's name on it.
+    expectReadable(QStringLiteral("text:") + QDir(home.path()).dirName());
     ASSERT_TRUE(app->click(QStringLiteral("text:Cancel")));
     EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("saveAsTextWindow")); }))
         << "Cancel did not close the save dialog and its window";

@@ -50,6 +50,11 @@ Item {
             // Its header and footer are drawn in the palette's bevel colour ("light"), which a dark desktop's
             // scheme may keep light under light text: they take the shade of a menu instead.
             popup.palette.light = Qt.binding(() => Theme.menuBackground)
+            // The folder bar's background is a plain white rectangle whatever the palette, under folder names in
+            // the palette's text colour: it takes the colour of a text field instead.
+            const folderBar = OwnFileDialog.folderBarIn(popup.header)
+            if (folderBar && folderBar.background)
+                folderBar.background.color = Qt.binding(() => Theme.palette.base)
             popup.width = Qt.binding(() => host.width)
             popup.height = Qt.binding(() => host.height)
         }
