@@ -5,16 +5,27 @@
 
 namespace testcontrol {
 
+void FrameCounter::count(QQuickWindow *window)
+{
+    if (m_windows.contains(window))
+        return;
+    auto frames = std::make_shared<std::atomic<qint64>>(0);
+    // frameSwapped comes from the render thread when the render loop is threaded.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    m_windows.insert(window, {window, frames});
+}
+
+qint64 FrameCounter::framesOf(QQuickWindow *window)
+{
+    count(window);
+    return m_windows.value(window).frames->load();
+}
+
 QJsonObject FrameCounter::counts()
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        auto *quick = qobject_cast<QQuickWindow *>(window);
-        if (!quick || m_windows.contains(quick))
-            continue;
-        auto frames = std::make_shared<std::atomic<qint64>>(0);
-        // frameSwapped comes from the render thread when the render loop is threaded.
-        QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [frames] { ++*frames; }, Qt::DirectConnection);
-        m_windows.insert(quick, {quick, frames});
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            count(quick);
     }
     QJsonObject windows;
     qint64 total = 0;

@@ -18,8 +18,12 @@ public:
     // {"ok": true, "total": n, "windows": {"<objectName or title>": n, ...}}: the frames drawn so far by every
     // counted window, after starting to count the windows opened since the last request.
     QJsonObject counts();
+    // The frames `window` has drawn since it was first counted (counting starts now when it was not yet).
+    qint64 framesOf(QQuickWindow *window);
 
 private:
+    void count(QQuickWindow *window);
+
     struct Counted {
         QPointer<QQuickWindow> window;
         std::shared_ptr<std::atomic<qint64>> frames;

@@ -227,6 +227,8 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             reply.insert(QStringLiteral("y"), topLeft.y());
             reply.insert(QStringLiteral("width"), item->width());
             reply.insert(QStringLiteral("height"), item->height());
+            if (item->window())
+                reply.insert(QStringLiteral("frames"), m_frames.framesOf(item->window()));
         } else if (auto *window = qobject_cast<QWindow *>(object)) {
             // Where the window's content stands on the screen, and its X window for the window system's tools.
             const QJsonObject place = rectToJson(QRectF(window->mapToGlobal(QPoint(0, 0)), window->size()));
@@ -259,6 +261,13 @@ QJsonObject TestControl::handle(const QJsonObject &request)
                 queue.push_back(child);
         }
         return {{QStringLiteral("ok"), true}, {QStringLiteral("texts"), texts}};
+    }
+    if (command == QLatin1String("redraw")) {
+        if (!item || !item->window())
+            return failure(name + QStringLiteral(" is not an item in a window"));
+        const qint64 frames = m_frames.framesOf(item->window());
+        item->window()->update();
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("frames"), frames}};
     }
     if (command == QLatin1String("click")) {
         if (!item || !isShown(item))

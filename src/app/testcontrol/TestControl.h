@@ -18,7 +18,8 @@ namespace testcontrol {
 // for local connections. Each request is one line of JSON and gets one line of JSON back:
 //
 //   {"command": "find",  "object": "<objectName>"}
-//       → {"ok": true, "visible": b, "enabled": b, "x": .., "y": .., "width": .., "height": ..}
+//       → {"ok": true, "visible": b, "enabled": b, "x": .., "y": .., "width": .., "height": .., "frames": n}
+//         (frames: what the item's window has drawn since a "redraw" first asked about it)
 //         (x and y on the screen, for input tools such as xdotool)
 //   {"command": "read",  "object": "<objectName>", "property": "<name>"}   → {"ok": true, "value": ...}
 //   {"command": "click", "object": "<objectName>"}
@@ -29,6 +30,10 @@ namespace testcontrol {
 //         text as the key press and release a keyboard sends for it (the key and the text it carries), to the
 //         item with the keyboard focus in the active window, as typing would; "\n" is Return and "\t" is Tab.
 //         Fails when no item there has the focus.
+//
+//   {"command": "redraw", "object": "<objectName>"}
+//       → {"ok": true, "frames": n}: the frames the item's window has drawn so far (see "find"), then asks the
+//         window to draw again; once "find" answers more frames than n, the screen shows the item as it is
 //
 //   {"command": "frames"}
 //       → {"ok": true, "total": n, "windows": {"<objectName or title>": n}}: frames drawn by each window since it

@@ -65,6 +65,16 @@ QImage settled(const QRect &area, int attempts = 30)
 
 QImage grab(AppUnderTest &app, const QString &object, int margin)
 {
+    // A window that has just been shown may not have drawn yet, and two screenshots of the screen under it agree:
+    // the item's window draws a frame asked for now, after which the screen shows the item as it is.
+    const QJsonObject redraw = app.request({{QStringLiteral("command"), QStringLiteral("redraw")},
+                                            {QStringLiteral("object"), object}});
+    if (!redraw.value(QStringLiteral("ok")).toBool())
+        return {};
+    const qint64 before = redraw.value(QStringLiteral("frames")).toInteger();
+    if (!AppUnderTest::waitUntil(
+            [&] { return app.find(object).value(QStringLiteral("frames")).toInteger() > before; }))
+        return {};
     const QRect area = areaOf(app, object, margin);
     if (area.isEmpty())
         return {};
