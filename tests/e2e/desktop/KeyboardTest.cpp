@@ -1,6 +1,8 @@
 // The main window with the keyboard alone: Tab reaches every control in reading order, the control with the
 // keyboard's focus shows it (a click does not), Return activates it, Escape closes menus; and the disabled
 // buttons stay readable in light and dark.
+#include "StoredMeeting.h"
+#include "support/QtPrinters.h"
 #include "support/testcontrol/RealAppTest.h"
 #include "support/testcontrol/ScreenPixels.h"
 
@@ -33,17 +35,21 @@ protected:
             << "the window manager did not activate the window";
     }
 
-    QString focused() { return app->read(QStringLiteral("main"), QStringLiteral("activeFocusItem")).toString(); }
+    // The control with the keyboard focus in `window` (the main window unless a sheet has the keys).
+    QString focused(const QString &window = QStringLiteral("main"))
+    {
+        return app->read(window, QStringLiteral("activeFocusItem")).toString();
+    }
 
     // Presses Tab until the focus comes back to the first control it went to; the names of the controls in
     // between ("" for one without a name).
-    QStringList tabRound()
+    QStringList tabRound(const QString &window = QStringLiteral("main"))
     {
         QStringList order;
         for (int presses = 0; presses < 30; ++presses) {
             if (!app->key(QStringLiteral("Tab")))
                 break;
-            const QString name = focused();
+            const QString name = focused(window);
             if (!order.isEmpty() && !name.isEmpty() && name == order.first())
                 break;
             order << name;
@@ -52,10 +58,10 @@ protected:
     }
 
     // Presses Tab until `control` has the focus; false when it never gets it.
-    bool tabTo(const QString &control)
+    bool tabTo(const QString &control, const QString &window = QStringLiteral("main"))
     {
         for (int presses = 0; presses < 30; ++presses) {
-            if (focused() == control)
+            if (focused(window) == control)
                 return true;
             if (!app->key(QStringLiteral("Tab")))
                 return false;
@@ -85,6 +91,45 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndShowsWhereItIs)
     ASSERT_TRUE(app->click(swap)); // English and English swap to themselves: nothing else changes
     EXPECT_EQ(focused(), swap);
     EXPECT_EQ(ScreenPixels::grab(*app, swap, 3), unfocused) << "a click shows a focus ring";
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// Each sheet takes Tab round its own controls in reading order (a disabled one is passed over), never back into
+// the main window under it.
+TEST_F(KeyboardTest, TabGoesRoundEachSheetsControlsInReadingOrder)
+{
+    storeMeeting(storePath(), QStringLiteral("a line to list"));
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    const struct {
+        const char *button;
+        const char *sheet;
+        QStringList order;
+    } sheets[] = {
+        {"historyButton", "historySheet", {"doneButton", "meetingList"}},
+        {"accountButton", "accountSheet", {"doneButton", "emailField", "googleButton", "copyDiagnosticLog", "sendReport"}},
+    };
+    for (const auto &[button, sheet, order] : sheets) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(tabTo(QString::fromLatin1(button))) << focused().toStdString();
+        ASSERT_TRUE(app->key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            return app->isShown(QString::fromLatin1(sheet))
+                && app->find(QString::fromLatin1(sheet)).value(QStringLiteral("focused")).toBool();
+        })) << "the sheet did not open or did not take the keyboard";
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(order.last()); }, patience));
+        EXPECT_FALSE(app->isShown(QStringLiteral("meetingListFocusRing"))) << "the list shows a ring as the sheet opens";
+        EXPECT_EQ(tabRound(QString::fromLatin1(sheet)), order);
+        if (QString::fromLatin1(sheet) == QLatin1String("historySheet")) {
+            ASSERT_TRUE(tabTo(QStringLiteral("meetingList"), QString::fromLatin1(sheet)));
+            EXPECT_TRUE(app->isShown(QStringLiteral("meetingListFocusRing"))) << "Tab to the list shows no ring";
+            ScreenPixels::keepScreen(QStringLiteral("keyboard-focus-history-list"));
+        }
+        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QString::fromLatin1(sheet)); }));
+        ASSERT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->find(QStringLiteral("main")).value(QStringLiteral("focused")).toBool(); }));
+    }
     EXPECT_EQ(app->quit(), 0);
 }
 

@@ -85,12 +85,35 @@ Item {
         model: page.model.meetings
         clip: true
         focus: true
+        activeFocusOnTab: true
         currentIndex: -1
+
+        // Whether the keyboard (Tab) brought the focus here, so the list shows it: a click on a row gives the
+        // focus without a ring, and so does the sheet's opening (the list's first focus).
+        property bool focusFromPointer: false
+        property bool hadFocus: false
+        property bool keyboardFocus: false
+        onActiveFocusChanged: {
+            keyboardFocus = activeFocus && !focusFromPointer && hadFocus
+            hadFocus = hadFocus || activeFocus
+        }
         boundsBehavior: Flickable.DragOverBounds
         Accessible.role: Accessible.List
         Accessible.name: qsTranslate("Orvinta", "History")
 
         ScrollBar.vertical: ScrollBar {}
+
+        Rectangle {
+            objectName: "meetingListFocusRing"
+            parent: list
+            anchors.fill: parent
+            anchors.margins: 2
+            z: 1
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+            visible: list.keyboardFocus && list.activeFocus
+        }
 
         // While a refresh the user asked for runs, a turning symbol above the first row.
         header: Item {
@@ -169,7 +192,9 @@ Item {
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
+                    list.focusFromPointer = true
                     list.forceActiveFocus()
+                    list.focusFromPointer = false
                     if (mouse.button === Qt.RightButton) {
                         rowMenu.show(rowItem.meetingId, rowItem, mouse.x, mouse.y)
                     } else if (mouse.modifiers & Qt.ControlModifier) {
