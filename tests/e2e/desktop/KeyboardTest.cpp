@@ -57,6 +57,25 @@ protected:
         return order;
     }
 
+    // Tabs to `button` and presses Return: its sheet opens and takes the keyboard.
+    void openSheetWithReturn(const QString &button, const QString &sheet)
+    {
+        ASSERT_TRUE(tabTo(button)) << focused().toStdString();
+        ASSERT_TRUE(app->key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->isShown(sheet) && app->find(sheet).value(QStringLiteral("focused")).toBool(); }))
+            << "the sheet did not open or did not take the keyboard";
+    }
+
+    // Escape closes `sheet`, and the keyboard is back in the main window.
+    void closeSheetWithEscape(const QString &sheet)
+    {
+        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(sheet); })) << "Escape did not close the sheet";
+        EXPECT_TRUE(AppUnderTest::waitUntil(
+            [&] { return app->find(QStringLiteral("main")).value(QStringLiteral("focused")).toBool(); }));
+    }
+
     // Presses Tab until `control` has the focus; false when it never gets it.
     bool tabTo(const QString &control, const QString &window = QStringLiteral("main"))
     {
@@ -111,12 +130,7 @@ TEST_F(KeyboardTest, TabGoesRoundEachSheetsControlsInReadingOrder)
     };
     for (const auto &[button, sheet, order] : sheets) {
         SCOPED_TRACE(sheet);
-        ASSERT_TRUE(tabTo(QString::fromLatin1(button))) << focused().toStdString();
-        ASSERT_TRUE(app->key(QStringLiteral("Return")));
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
-            return app->isShown(QString::fromLatin1(sheet))
-                && app->find(QString::fromLatin1(sheet)).value(QStringLiteral("focused")).toBool();
-        })) << "the sheet did not open or did not take the keyboard";
+        ASSERT_NO_FATAL_FAILURE(openSheetWithReturn(QString::fromLatin1(button), QString::fromLatin1(sheet)));
         ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(order.last()); }, patience));
         EXPECT_FALSE(app->isShown(QStringLiteral("meetingListFocusRing"))) << "the list shows a ring as the sheet opens";
         EXPECT_EQ(tabRound(QString::fromLatin1(sheet)), order);
@@ -125,10 +139,7 @@ TEST_F(KeyboardTest, TabGoesRoundEachSheetsControlsInReadingOrder)
             EXPECT_TRUE(app->isShown(QStringLiteral("meetingListFocusRing"))) << "Tab to the list shows no ring";
             ScreenPixels::keepScreen(QStringLiteral("keyboard-focus-history-list"));
         }
-        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QString::fromLatin1(sheet)); }));
-        ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] { return app->find(QStringLiteral("main")).value(QStringLiteral("focused")).toBool(); }));
+        ASSERT_NO_FATAL_FAILURE(closeSheetWithEscape(QString::fromLatin1(sheet)));
     }
     EXPECT_EQ(app->quit(), 0);
 }
@@ -149,17 +160,8 @@ TEST_F(KeyboardTest, ReturnActivatesAndEscapeCloses)
     // window.
     for (const auto &[button, sheet] : {std::pair{"historyButton", "historySheet"}, {"accountButton", "accountSheet"}}) {
         SCOPED_TRACE(sheet);
-        ASSERT_TRUE(tabTo(QString::fromLatin1(button))) << focused().toStdString();
-        ASSERT_TRUE(app->key(QStringLiteral("Return")));
-        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
-            return app->isShown(QString::fromLatin1(sheet))
-                && app->find(QString::fromLatin1(sheet)).value(QStringLiteral("focused")).toBool();
-        })) << "the sheet did not open or did not take the keyboard";
-        ASSERT_TRUE(app->key(QStringLiteral("Escape")));
-        EXPECT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QString::fromLatin1(sheet)); }))
-            << "Escape did not close the sheet";
-        EXPECT_TRUE(AppUnderTest::waitUntil(
-            [&] { return app->find(QStringLiteral("main")).value(QStringLiteral("focused")).toBool(); }));
+        ASSERT_NO_FATAL_FAILURE(openSheetWithReturn(QString::fromLatin1(button), QString::fromLatin1(sheet)));
+        ASSERT_NO_FATAL_FAILURE(closeSheetWithEscape(QString::fromLatin1(sheet)));
     }
     EXPECT_EQ(app->quit(), 0);
 }
