@@ -103,16 +103,12 @@ Item {
 
         ScrollBar.vertical: ScrollBar {}
 
-        Rectangle {
+        FocusRing {
             objectName: "meetingListFocusRing"
             parent: list
-            anchors.fill: parent
             anchors.margins: 2
-            z: 1
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.accent
-            visible: list.keyboardFocus && list.activeFocus
+            controlRadius: 0
+            shown: list.keyboardFocus
         }
 
         // While a refresh the user asked for runs, a turning symbol above the first row.
