@@ -23,10 +23,44 @@ QJsonObject failure(const QString &message)
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}};
 }
 
+// Watches a window through one click: as the button is let go, which item holds the press ("none" if none does).
+class PressWatch : public QObject
+{
+public:
+    explicit PressWatch(QQuickWindow *window) : m_window(window) { window->installEventFilter(this); }
+    ~PressWatch() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    QString takenBy() const { return m_takenBy; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::MouseButtonRelease) {
+            const QQuickItem *grabber = m_window->mouseGrabberItem();
+            m_takenBy = !grabber                         ? QStringLiteral("none")
+                        : !grabber->objectName().isEmpty() ? grabber->objectName()
+                                                           : QString::fromUtf8(grabber->metaObject()->className());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QString m_takenBy = QStringLiteral("no press arrived");
+};
+
+// Whether a user could see the object: an item is visible, has a size and stands in a window that is on the
+// screen. A window asked to show is not on the screen until the window system has mapped it and given it its size;
+// until then its items stand where no user can see or click them (an item as wide as its window is 0 pixels
+// wide), and a click at an item's centre would go to no item.
 bool isShown(QObject *object)
 {
     if (auto *item = qobject_cast<QQuickItem *>(object))
-        return item->isVisible() && item->window() && item->window()->isVisible();
+        return item->isVisible() && item->width() > 0 && item->height() > 0 && item->window()
+            && item->window()->isVisible() && item->window()->isExposed();
     if (auto *window = qobject_cast<QWindow *>(object))
         return window->isVisible();
     return true;
@@ -273,8 +307,13 @@ QJsonObject TestControl::handle(const QJsonObject &request)
         if (!item || !isShown(item))
             return failure(name + QStringLiteral(" is not a visible item"));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        // The answer gives where in its window the click went and names the item that took the press, so that a
+        // test whose click did nothing can tell whether another item (a list that was still moving, say) had it.
+        PressWatch watch(item->window());
         QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return {{QStringLiteral("ok"), true}};
+        const QString pressTakenBy = watch.takenBy();
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("pressTakenBy"), pressTakenBy},
+                {QStringLiteral("x"), centre.x()}, {QStringLiteral("y"), centre.y()}};
     }
     return failure(QStringLiteral("unknown command ") + command);
 }

@@ -93,6 +93,40 @@ TEST_F(TestControlTest, ReadsPropertiesAndFindsPlaces)
     EXPECT_FALSE(control.handle(command("find", "hiddenButton")).value(QStringLiteral("visible")).toBool());
 }
 
+// A window that was just asked to show has not yet been given its size by the window system nor drawn: its
+// items stand at no place a user could see or click (a row as wide as its list is 0 pixels wide). They count as
+// shown, and take clicks, once the window is on the screen; an item of no size is never shown.
+TEST_F(TestControlTest, AnItemIsShownOnceItsWindowIsOnTheScreenAndItHasASize)
+{
+    QQuickView opening;
+    opening.setResizeMode(QQuickView::SizeRootObjectToView);
+    opening.setSource(QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(R"(
+import QtQuick
+Item {
+    objectName: "openingRoot"
+    property int clicks: 0
+    Rectangle {
+        objectName: "wideRow"; width: parent.width; height: 30
+        MouseArea { anchors.fill: parent; onClicked: parent.parent.clicks += 1 }
+    }
+    Item { objectName: "noSize"; y: 40 }
+})").toUtf8().toPercentEncoding()));
+    ASSERT_EQ(opening.status(), QQuickView::Ready);
+    opening.setGeometry(QRect(QPoint(0, 0), QSize(200, 80)));
+    opening.show();
+    EXPECT_FALSE(control.handle(command("find", "wideRow")).value(QStringLiteral("visible")).toBool())
+        << "shown before its window is on the screen";
+    EXPECT_FALSE(control.handle(command("click", "wideRow")).value(QStringLiteral("ok")).toBool());
+
+    ASSERT_TRUE(runUntil([&] { return opening.isExposed(); }));
+    EXPECT_TRUE(control.handle(command("find", "wideRow")).value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(control.handle(command("find", "noSize")).value(QStringLiteral("visible")).toBool());
+    const auto click = control.handle(command("click", "wideRow"));
+    EXPECT_TRUE(click.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(click.value(QStringLiteral("pressTakenBy")).toString(), "QQuickMouseArea");
+    EXPECT_EQ(opening.rootObject()->property("clicks").toInt(), 1);
+}
+
 TEST_F(TestControlTest, PressesKeysInTheActiveWindow)
 {
     auto key = command("key");

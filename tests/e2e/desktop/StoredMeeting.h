@@ -4,6 +4,7 @@
 #include "engine/model/MeetingLine.h"
 #include "engine/model/ModelContext.h"
 #include "support/testcontrol/AppUnderTest.h"
+#include "support/testcontrol/MeetingPage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,21 +32,15 @@ inline void storeMeeting(const QString &storePath, const QString &line)
     store->save();
 }
 
-// Opens the History sheet, waits for its first row, then opens that meeting's page and waits until it has come in
-// (the sheet takes no clicks while the page slides in). `onRow` runs once the row is shown.
+// Opens the History sheet, waits for its first row, then opens that meeting's page and waits until it has come in.
+// `onRow` runs once the row is shown.
 inline void openFirstMeeting(AppUnderTest &app, std::chrono::seconds patience, const std::function<void()> &onRow = {})
 {
     ASSERT_TRUE(app.click(QStringLiteral("historyButton")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app.isShown(QStringLiteral("meetingRow.0")); }, patience));
     if (onRow)
         onRow();
-    ASSERT_TRUE(app.click(QStringLiteral("meetingRow.0")));
-    ASSERT_TRUE(AppUnderTest::waitUntil(
-        [&] {
-            return app.isShown(QStringLiteral("shareButton"))
-                && !app.read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
-        },
-        patience));
+    ASSERT_TRUE(openFirstMeetingPage(app, QStringLiteral("shareButton"), patience));
 }
 
 } // namespace testing_support

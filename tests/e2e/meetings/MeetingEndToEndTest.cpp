@@ -8,6 +8,7 @@
 #include "engine/model/ModelContext.h"
 #include "support/audio/PrivatePulseServer.h"
 #include "support/speech/HeardSentence.h"
+#include "support/testcontrol/MeetingPage.h"
 #include "support/testcontrol/RealAppTest.h"
 
 #include <QDir>
@@ -109,18 +110,11 @@ protected:
                       << ", first row shown: " << app->isShown(QStringLiteral("meetingRow.0"));
     }
 
-    // Opens the history's first meeting, waits until its page has come in (the sheet takes no clicks while the
-    // page slides in) and sets `lines` to the number of lines the page shows.
+    // Opens the history's first meeting, waits until its page has come in and sets `lines` to the number of lines
+    // the page shows.
     void openFirstMeeting(int &lines)
     {
-        ASSERT_TRUE(app->click(QStringLiteral("meetingRow.0"))) << errors().toStdString();
-        ASSERT_TRUE(AppUnderTest::waitUntil(
-            [&] {
-                return app->isShown(QStringLiteral("transcript"))
-                    && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
-            },
-            patience))
-            << "the meeting's page did not come in: " << errors().toStdString();
+        ASSERT_TRUE(openFirstMeetingPage(*app, QStringLiteral("transcript"), patience)) << errors().toStdString();
         lines = app->read(QStringLiteral("transcript"), QStringLiteral("count")).toInt();
     }
 
