@@ -2,11 +2,15 @@
 
 #include "measure/DamageConnection.h"
 
+#include <QRect>
+
+#include <map>
 #include <optional>
 
 // When a new window first gets pixels, as the X server saw it: a connection of its own follows the windows made
-// on the root window and asks the DAMAGE extension to report each one's first drawing. The server stamps that
-// report with its own time; the watch turns it into CLOCK_MONOTONIC milliseconds (DamageConnection).
+// on the root window and, through the DAMAGE extension, every drawing on the screen, so that no window can draw
+// before it is watched; the first drawing of at least 100×100 pixels within a new window counts. The server stamps
+// that report with its own time; the watch turns it into CLOCK_MONOTONIC milliseconds (DamageConnection).
 // Windows smaller than 100×100 pixels are ignored (helper windows, never the first screen).
 class FirstPixelsWatch {
 public:
@@ -25,4 +29,5 @@ private:
 
     DamageConnection m_server;
     std::optional<double> m_first;
+    std::map<unsigned, QRect> m_windows; // made on the root window since reset(), where they stand
 };
