@@ -5,14 +5,19 @@
 //
 // Measured, twice in each trial, from the word's end (CLOCK_MONOTONIC read just before paplay starts, plus the
 // offset of the WAV's last loud sample before the first pause):
-// - word_shown: to the moment the transcript's new row holds the word itself (its text has the word as a whole
-//   word), read through the control channel every --poll-ms (1 ms; the period, with the round trip, is printed).
-//   A figure is late by up to one period. The recognizer often shows a first guess before the word has ended
-//   ("the", "how"), so the new row's first appearance is printed too (first_row), but it is not the word.
+// - word_shown: to the moment the application drew the first frame with the word in the transcript's new row:
+//   the row's text is read through the control channel every --poll-ms (1 ms; the period, with the round trip, is
+//   printed) until it has the word as a whole word, with the window's frame count after each read that did not;
+//   the first frame drawn after the last such read is the word's, and the channel tells when it was drawn. A frame
+//   drawn between that read and the one that found the word (a window of one period) may have come just before
+//   the word: that trial is then early by one frame (about one trial in ten). The moment the text itself was seen
+//   is printed too (word_in_row): the frame comes up to one frame's wait after it.
+//   The recognizer often shows a first guess before the word has ended ("the", "how"), so the new row's first
+//   appearance is printed too (first_row), but it is not the word.
 // - word_drawn, the outside timing: to the moment the row's pixels changed to what they show just after the
 //   channel saw the word (40 ms later: its frame has been drawn), as the X server stamped that drawing in its
 //   DAMAGE report (ScreenAreaChanges, on the transcript's area). Printed side by side with word_shown, and their
-//   difference in %: the channel sees the text a frame's drawing before the pixels are there.
+//   difference in %: the X server has the pixels once the frame the application drew has reached it.
 // Not measured: a monitor's own delay after the X server (there is none under Xvfb), nor the panel. The 1-ms
 // reads cost the application's main thread a little while it waits for the word; both timings pay it alike.
 // --pictures DIR keeps each trial's row, before and with the word, as row-N.png, to see what was matched.
@@ -38,6 +43,7 @@
 #include "engine/audio/SystemAudioCapture.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
@@ -65,7 +71,8 @@ using MeetingInApp::lastRowIsFinal;
 using MeetingInApp::rows;
 
 struct Trial {
-    double wordShown = 0;    // word end to the new row seen holding the word
+    double wordShown = NAN;  // word end to the application's first frame with the word in the new row
+    double wordInRow = 0;    // word end to the new row seen holding the word
     double wordDrawn = NAN;  // word end to the row's pixels showing it, by the X server's clock
     int rowChanges = 0;      // drawings that changed the row's pixels until then
     QImage pictures;         // the row before and when it showed the word
@@ -131,21 +138,28 @@ std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioCont
     Trial trial;
     double firstRow = 0;
     double seen = 0;
+    qint64 framesBefore = -1; // the window's frames after the last read that found no word
     QRect rowPlace;
+    const auto countFrames = [&] {
+        framesBefore = app.find(QStringLiteral("transcriptView")).value(QStringLiteral("frames")).toInteger(-1);
+    };
     const QString row = QStringLiteral("transcriptRow.%1").arg(before);
     const double pollingFrom = monotonicMilliseconds();
     if (!pollEvery(
             pollInterval,
             [&] {
                 ++trial.polls;
-                if (rows(app) <= before)
+                if (rows(app) <= before) {
+                    countFrames();
                     return false;
+                }
                 const double now = monotonicMilliseconds();
                 if (firstRow == 0)
                     firstRow = now;
                 if (!word.shown.match(app.read(row, QStringLiteral("original")).toString()).hasMatch()) {
                     // A row that became final without the word never shows it: the trial missed the word.
                     trial.missed = app.read(row, QStringLiteral("isFinal")).toBool();
+                    countFrames();
                     return trial.missed;
                 }
                 seen = now;
@@ -154,7 +168,23 @@ std::optional<Trial> runTrial(AppUnderTest &app, testing_support::PulseAudioCont
             }))
         return std::nullopt;
     trial.pollTrip = (monotonicMilliseconds() - pollingFrom) / trial.polls;
-    trial.wordShown = trial.missed ? 0 : seen - wordEnd;
+    trial.wordInRow = trial.missed ? 0 : seen - wordEnd;
+    // The first frame drawn after the last read without the word: the one that shows it.
+    if (!trial.missed && framesBefore >= 0) {
+        QJsonArray frameTimes;
+        AppUnderTest::waitUntil(
+            [&] {
+                frameTimes = app.request({{QStringLiteral("command"), QStringLiteral("frameTimes")},
+                                          {QStringLiteral("object"), QStringLiteral("transcriptView")},
+                                          {QStringLiteral("after"), framesBefore}})
+                                 .value(QStringLiteral("times"))
+                                 .toArray();
+                return !frameTimes.isEmpty();
+            },
+            patience);
+        if (!frameTimes.isEmpty())
+            trial.wordShown = frameTimes.first().toDouble() - wordEnd;
+    }
     trial.firstRow = firstRow - wordEnd;
     trial.firstSeenFinal = app.read(row, QStringLiteral("isFinal")).toBool();
 
@@ -243,17 +273,19 @@ int main(int argc, char *argv[])
     if (!runTrial(app, pulse, probe, screen, word, pollInterval))
         return fail("no final line for the warm-up play", &app);
     std::vector<double> wordsDrawn, differences;
-    std::vector<double> wordsShown, firstRows, finalLines, wordArrivals, onsetArrivals, pollTrips;
+    std::vector<double> wordsShown, wordsInRow, firstRows, finalLines, wordArrivals, onsetArrivals, pollTrips;
     for (int number = 1; number <= trials; ++number) {
         const auto trial = runTrial(app, pulse, probe, screen, word, pollInterval);
         if (!trial)
             return fail("no final line for the sentence, or the probe heard nothing (is the default sink virt?)",
                         &app);
-        if (!trial->missed)
+        if (!trial->missed && !std::isnan(trial->wordShown)) {
             wordsShown.push_back(trial->wordShown);
+            wordsInRow.push_back(trial->wordInRow);
+        }
         if (parser.isSet(QStringLiteral("pictures")))
             trial->pictures.save(QStringLiteral("%1/row-%2.png").arg(parser.value(QStringLiteral("pictures"))).arg(number));
-        const bool drawn = !std::isnan(trial->wordDrawn);
+        const bool drawn = !std::isnan(trial->wordDrawn) && !std::isnan(trial->wordShown);
         if (drawn) {
             wordsDrawn.push_back(trial->wordDrawn);
             differences.push_back(100 * (trial->wordShown - trial->wordDrawn) / trial->wordDrawn);
@@ -263,9 +295,9 @@ int main(int argc, char *argv[])
         wordArrivals.push_back(trial->wordArrival);
         onsetArrivals.push_back(trial->onsetArrival);
         pollTrips.push_back(trial->pollTrip);
-        std::printf("trial %d word_shown_ms=%s word_drawn_ms=%s shown_vs_drawn=%s row_changes=%d first_row_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
+        std::printf("trial %d word_shown_ms=%s word_in_row_ms=%.1f word_drawn_ms=%s shown_vs_drawn=%s row_changes=%d first_row_ms=%.1f final_line_ms=%.1f word_end_arrival_ms=%.1f onset_arrival_ms=%.1f "
                     "probe_buffer_ms=%.1f poll_ms=%.2f polls=%d first_seen_final=%s text=\"%s\"\n",
-                    number, trial->missed ? "missed" : qPrintable(QString::number(trial->wordShown, 'f', 1)),
+                    number, trial->missed ? "missed" : qPrintable(QString::number(trial->wordShown, 'f', 1)), trial->wordInRow,
                     drawn ? qPrintable(QString::number(trial->wordDrawn, 'f', 1)) : "none",
                     drawn ? qPrintable(QString::asprintf("%+.1f%%", differences.back())) : "-", trial->rowChanges,
                     trial->firstRow, trial->finalLine, trial->wordArrival, trial->onsetArrival,
@@ -280,6 +312,8 @@ int main(int argc, char *argv[])
 
     std::printf("result word_end_to_word_shown %s missed=%d\n", SampleSummary::of(wordsShown).describe("ms").c_str(),
                 trials - static_cast<int>(wordsShown.size()));
+    std::printf("result word_end_to_word_in_row %s (the row's text, before its frame)\n",
+                SampleSummary::of(wordsInRow).describe("ms").c_str());
     std::printf("result word_end_to_word_drawn %s (the X server's DAMAGE stamps) none=%d\n",
                 SampleSummary::of(wordsDrawn).describe("ms").c_str(), trials - static_cast<int>(wordsDrawn.size()));
     if (!wordsShown.empty() && !wordsDrawn.empty()) {

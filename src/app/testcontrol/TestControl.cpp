@@ -296,6 +296,11 @@ QJsonObject TestControl::handle(const QJsonObject &request)
         }
         return {{QStringLiteral("ok"), true}, {QStringLiteral("texts"), texts}};
     }
+    if (command == QLatin1String("frameTimes")) {
+        if (!item || !item->window())
+            return failure(name + QStringLiteral(" is not an item in a window"));
+        return m_frames.timesOf(item->window(), request.value(QStringLiteral("after")).toInteger());
+    }
     if (command == QLatin1String("redraw")) {
         if (!item || !item->window())
             return failure(name + QStringLiteral(" is not an item in a window"));

@@ -23,7 +23,9 @@ namespace testcontrol {
 //         (x and y on the screen, for input tools such as xdotool)
 //   {"command": "read",  "object": "<objectName>", "property": "<name>"}   → {"ok": true, "value": ...}
 //   {"command": "click", "object": "<objectName>"}
-//       → a left click at the object's centre, delivered to its window as a mouse press and release
+//       → a left click at the object's centre, delivered to its window as a mouse press and release:
+//         {"ok": true, "x": .., "y": .. (in the window), "pressTakenBy": "<objectName or class of the item that
+//         took the press, or none>"}; an object counts as shown once it has a size and its window is on the screen
 //   {"command": "key",   "sequence": "Ctrl+Return"}   → the key press and release, to the active window
 //   {"command": "type",  "text": "123-456"}
 //       → {"ok": true, "object": "<objectName of the item that has the keyboard focus>"}; each character of the
@@ -34,6 +36,10 @@ namespace testcontrol {
 //   {"command": "redraw", "object": "<objectName>"}
 //       → {"ok": true, "frames": n}: the frames the item's window has drawn so far (see "find"), then asks the
 //         window to draw again; once "find" answers more frames than n, the screen shows the item as it is
+//
+//   {"command": "frameTimes", "object": "<objectName>", "after": n}
+//       → {"ok": true, "first": k, "times": [ms, ...]}: when the item's window drew its frames numbered from n + 1
+//         on (k numbers the first one given; the last 64 are kept), in CLOCK_MONOTONIC milliseconds
 //
 //   {"command": "frames"}
 //       → {"ok": true, "total": n, "windows": {"<objectName or title>": n}}: frames drawn by each window since it

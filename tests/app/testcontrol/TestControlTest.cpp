@@ -2,6 +2,7 @@
 
 #include "support/EventLoop.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QQmlEngine>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace testing_support;
 
@@ -179,9 +182,26 @@ TEST_F(TestControlTest, CountsTheFramesEachWindowDraws)
         return reply.value(QStringLiteral("total")).toInteger();
     };
     const qint64 before = frames();
+    const auto now = [] {
+        timespec clock{};
+        clock_gettime(CLOCK_MONOTONIC, &clock);
+        return double(clock.tv_sec) * 1000 + double(clock.tv_nsec) / 1e6;
+    };
+    const double changed = now();
     // A change of what the window shows draws a frame, which the count sees.
     view.rootObject()->findChild<QObject *>(QStringLiteral("label"))->setProperty("text", QStringLiteral("changed"));
     EXPECT_TRUE(runUntil([&] { return frames() > before; }));
+
+    // When each frame after `before` was drawn, on the clock CLOCK_MONOTONIC, in milliseconds.
+    auto request = command("frameTimes", "label");
+    request.insert(QStringLiteral("after"), before);
+    const auto times = control.handle(request);
+    ASSERT_TRUE(times.value(QStringLiteral("ok")).toBool()) << times.value(QStringLiteral("error")).toString().toStdString();
+    const QJsonArray drawn = times.value(QStringLiteral("times")).toArray();
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(times.value(QStringLiteral("first")).toInteger(), before + 1);
+    EXPECT_GE(drawn.first().toDouble(), changed);
+    EXPECT_LE(drawn.last().toDouble(), now());
 }
 
 TEST_F(TestControlTest, RefusesWhatItCannotDo)
