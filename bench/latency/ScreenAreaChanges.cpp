@@ -23,10 +23,7 @@ ScreenAreaChanges::ScreenAreaChanges()
 {
     if (!valid())
         return;
-    // Every rectangle drawn anywhere on the screen, each reported as it is drawn.
-    xcb_damage_create(m_server.connection(), xcb_generate_id(m_server.connection()), m_server.root(),
-                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(m_server.connection());
+    m_server.reportEveryDrawing();
     m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_thread = std::thread([this] { run(); });
 }

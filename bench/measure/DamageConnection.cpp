@@ -29,6 +29,12 @@ DamageConnection::~DamageConnection()
         xcb_disconnect(m_connection);
 }
 
+void DamageConnection::reportEveryDrawing()
+{
+    xcb_damage_create(m_connection, xcb_generate_id(m_connection), m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(m_connection);
+}
+
 bool DamageConnection::isDamageReport(const void *event) const
 {
     const uint8_t type = static_cast<const xcb_generic_event_t *>(event)->response_type & 0x7f;

@@ -20,6 +20,9 @@ public:
     xcb_connection_t *connection() const { return m_connection; }
     unsigned root() const { return m_root; }
     const XServerClock &clock() const { return *m_clock; }
+    // Asks for a report of every rectangle drawn anywhere on the screen (the root window and all within it), each
+    // as it is drawn, from now on.
+    void reportEveryDrawing();
     // Whether `event` (an xcb_generic_event_t) is a DAMAGE report (xcb_damage_notify_event_t).
     bool isDamageReport(const void *event) const;
 

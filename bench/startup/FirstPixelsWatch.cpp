@@ -19,9 +19,7 @@ FirstPixelsWatch::FirstPixelsWatch()
     xcb_change_window_attributes(m_server.connection(), m_server.root(), XCB_CW_EVENT_MASK, &rootEvents);
     // Every drawing on the screen, reported from the start: a damage object made per window once its creation
     // had been read came too late for a window drawn within milliseconds of its making, and caught a later frame.
-    xcb_damage_create(m_server.connection(), xcb_generate_id(m_server.connection()), m_server.root(),
-                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(m_server.connection());
+    m_server.reportEveryDrawing();
 }
 
 void FirstPixelsWatch::reset()
