@@ -5,20 +5,13 @@
 #include <QQuickWindow>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 
 namespace testcontrol {
 
 namespace {
 
 constexpr std::size_t keptTimes = 64;
-
-double monotonicMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
 
 } // namespace
 
@@ -31,7 +24,9 @@ void FrameCounter::count(QQuickWindow *window)
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [frames] {
-            const double now = monotonicMilliseconds();
+            // steady_clock is CLOCK_MONOTONIC, the clock benchmarks read.
+            const double now =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
             std::lock_guard lock(frames->mutex);
             ++frames->count;
             frames->times.push_back(now);

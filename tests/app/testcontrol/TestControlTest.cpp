@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 
 using namespace testing_support;
 
@@ -183,9 +183,7 @@ TEST_F(TestControlTest, CountsTheFramesEachWindowDraws)
     };
     const qint64 before = frames();
     const auto now = [] {
-        timespec clock{};
-        clock_gettime(CLOCK_MONOTONIC, &clock);
-        return double(clock.tv_sec) * 1000 + double(clock.tv_nsec) / 1e6;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     const double changed = now();
     // A change of what the window shows draws a frame, which the count sees.
