@@ -2,17 +2,31 @@
 
 #include <QCoreApplication>
 
-QString AudioCaptureError::description() const
+AudioCaptureError::AudioCaptureError(Code code, const core::PlatformError &soundServerError)
+    : m_code(code), m_soundServerError(soundServerError.description())
 {
-    switch (m_code) {
-    case Code::microphoneDenied:
+}
+
+namespace {
+QString caseName(AudioCaptureError::Code code)
+{
+    switch (code) {
+    case AudioCaptureError::Code::microphoneDenied:
         return QStringLiteral("microphoneDenied");
-    case Code::noInput:
+    case AudioCaptureError::Code::noInput:
         return QStringLiteral("noInput");
-    case Code::screenRecordingDenied:
+    case AudioCaptureError::Code::screenRecordingDenied:
         return QStringLiteral("screenRecordingDenied");
     }
     return {};
+}
+} // namespace
+
+QString AudioCaptureError::description() const
+{
+    if (m_soundServerError.isEmpty())
+        return caseName(m_code);
+    return caseName(m_code) + QStringLiteral(" (sound server: ") + m_soundServerError + QLatin1Char(')');
 }
 
 QString AudioCaptureError::localizedDescription() const

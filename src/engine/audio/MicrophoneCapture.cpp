@@ -81,10 +81,10 @@ void MicrophoneCapture::installTapAndStart()
     platform::audio::AudioFormat format;
     try {
         format = m_device->inputFormat();
-    } catch (const core::PlatformError &) {
+    } catch (const core::PlatformError &error) {
         // No sound server, or one that does not answer: on this system that is what stands between the
         // application and the microphone, and the text of a refused microphone names it.
-        throw AudioCaptureError(AudioCaptureError::Code::microphoneDenied);
+        throw AudioCaptureError(AudioCaptureError::Code::microphoneDenied, error);
     }
     if (!format.isValid())
         throw AudioCaptureError(AudioCaptureError::Code::noInput);

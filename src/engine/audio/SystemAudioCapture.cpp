@@ -49,17 +49,19 @@ QCoro::Task<void> SystemAudioCapture::start(BufferCallback onBuffer)
         bool hasOutput = false;
         try {
             hasOutput = m_source->hasOutput();
-        } catch (const core::PlatformError &) {
+        } catch (const core::PlatformError &error) {
             // No sound server, or one that does not answer: the text that names it.
-            throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
+            throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied, error);
         }
         if (!hasOutput)
             throw AudioCaptureError(AudioCaptureError::Code::noInput);
         m_onBuffer = onBuffer;
         try {
             startRecording();
-        } catch (...) {
+        } catch (const core::PlatformError &error) {
             // The callback stays until stop.
+            throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied, error);
+        } catch (...) {
             throw AudioCaptureError(AudioCaptureError::Code::screenRecordingDenied);
         }
         m_recovery.start();

@@ -129,6 +129,9 @@ TEST_F(CaptureOnPulseAudioTest, WithoutASoundServerEachCaptureFailsWithTheTextTh
         } catch (const AudioCaptureError &e) {
             EXPECT_EQ(e.code(), microphone ? AudioCaptureError::Code::microphoneDenied
                                            : AudioCaptureError::Code::screenRecordingDenied);
+            // The log line says the sound server was the cause, not a refused permission alone.
+            EXPECT_TRUE(e.description().contains(QStringLiteral("(sound server: Error Domain=PulseAudio")))
+                << e.description().toStdString();
         }
         await(capture->stop(), stopLimit);
     }
@@ -176,6 +179,8 @@ TEST_F(CaptureOnPulseAudioTest, AHangingSoundServerEndsAStartAtTheTimeLimitAndAR
         const auto error = started.errorAs<AudioCaptureError>();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), AudioCaptureError::Code::screenRecordingDenied);
+        EXPECT_TRUE(error->description().startsWith(QStringLiteral("screenRecordingDenied (sound server: ")))
+            << error->description().toStdString();
         await(capture.stop(), stopLimit);
         server.resume();
     }
