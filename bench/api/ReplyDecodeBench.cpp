@@ -1,8 +1,9 @@
 // What the largest reply the service client accepts costs: a backed-up meeting of CloudAPI::maxReplyBytes.
 //
 // - decodeLargestMeeting: the whole decode (JSON parse and the reply type), as it runs on a worker thread, with the
-//   peak resident memory it adds; decodeMeeting/40MiB is the same for the unbounded 40 MB body of before, the
-//   baseline.
+//   peak resident memory it adds; decodeMeeting/40MiB gives the decoder a 40 MB body (the unbounded reply of
+//   before), which it now refuses for its number of entries: its time and memory are what that refusal costs, and
+//   its "refused" counter says it was refused (the transfer itself cuts such a body at maxReplyBytes first).
 // - mainThreadDecodeLimit: the largest reply still decoded on the main thread (CloudAPI::mainThreadDecodeBytes).
 // - requestLargestMeeting: the whole request against the fake service on 127.0.0.1, with the longest time the main
 //   thread's event loop went without running (a 0 ms timer measures the gaps); arg 1 decodes on the main thread
@@ -61,15 +62,18 @@ void decodeMeeting(benchmark::State &state)
     const CloudAPI::RawReply reply{200, meetingOfSize(state.range(0))};
     qint64 peak = 0;
     std::size_t lines = 0;
+    int refused = 0;
     for (auto _ : state) {
         state.PauseTiming();
         PeakMemory::reset();
         const qint64 before = PeakMemory::residentBytes();
         state.ResumeTiming();
-        {
+        try {
             const auto meeting = CloudAPI::decodeReply<CloudSync::RemoteMeeting>(reply);
             lines = meeting.entries.size();
             benchmark::DoNotOptimize(meeting);
+        } catch (const CloudError &) {
+            ++refused;
         }
         state.PauseTiming();
         peak = std::max(peak, PeakMemory::peakBytes() - before);
@@ -77,6 +81,7 @@ void decodeMeeting(benchmark::State &state)
     }
     state.counters["replyMiB"] = double(reply.body.size()) / (1024 * 1024);
     state.counters["lines"] = double(lines);
+    state.counters["refused"] = double(refused);
     state.counters["peakAddedMiB"] = double(peak) / (1024 * 1024);
 }
 BENCHMARK(decodeMeeting)
@@ -121,9 +126,12 @@ void requestLargestMeeting(benchmark::State &state)
         testing_support::TaskProbe probe(fetch(state.range(0) != 0));
         sinceLast.start();
         beat.start();
-        if (!testing_support::runUntil([&] { return probe.isDone(); }, std::chrono::seconds(60)))
-            state.SkipWithError("the request did not end");
+        const bool ended = testing_support::runUntil([&] { return probe.isDone(); }, std::chrono::seconds(60));
         beat.stop();
+        if (!ended || probe.error()) {
+            state.SkipWithError(ended ? "the request failed" : "the request did not end");
+            break;
+        }
         benchmark::DoNotOptimize(probe.result());
         longestGapMs = std::max(longestGapMs, gapMs);
     }
