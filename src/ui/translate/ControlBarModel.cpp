@@ -25,6 +25,9 @@ ControlBarModel::ControlBarModel(LiveMeeting &meeting, MeetingReadiness &readine
     connect(&m_meeting, &LiveMeeting::levelChanged, this, &ControlBarModel::levelChanged);
     connect(&m_readiness, &MeetingReadiness::itemsChanged, this, &ControlBarModel::update);
     connect(&m_settings, &TranslateSettings::audioSourceChanged, this, &ControlBarModel::audioSourceChanged);
+    m_bothNote = bothNote();
+    connect(&m_settings, &TranslateSettings::sourceChanged, this, &ControlBarModel::updateBothNote);
+    connect(&m_settings, &TranslateSettings::targetChanged, this, &ControlBarModel::updateBothNote);
     update();
 }
 
@@ -74,15 +77,33 @@ bool ControlBarModel::audioSourceEnabled() const
     return m_audioSourceEnabled;
 }
 
+QString ControlBarModel::bothNote() const
+{
+    // With one language a two-way meeting has no reverse channel: it listens to the computer's sound alone.
+    if (m_settings.source() != m_settings.target())
+        return {};
+    return QCoreApplication::translate(ui::textContext, "Needs two different languages; records Computer Audio only");
+}
+
 QVariantList ControlBarModel::audioSourceChoices() const
 {
     QVariantList list;
     for (const auto &choice : audioSources()) {
         list << QVariantMap{{QStringLiteral("value"), choice.value.rawValue()},
                             {QStringLiteral("title"), choice.title},
-                            {QStringLiteral("symbol"), choice.symbol}};
+                            {QStringLiteral("symbol"), choice.symbol},
+                            {QStringLiteral("note"), choice.value == AudioSource::both ? bothNote() : QString()}};
     }
     return list;
+}
+
+void ControlBarModel::updateBothNote()
+{
+    const QString note = bothNote();
+    if (note == m_bothNote)
+        return;
+    m_bothNote = note;
+    emit audioSourceChoicesChanged();
 }
 
 void ControlBarModel::update()

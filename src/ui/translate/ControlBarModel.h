@@ -28,7 +28,7 @@ class ControlBarModel : public QObject {
     Q_PROPERTY(float level READ level NOTIFY levelChanged)
     Q_PROPERTY(QString audioSourceSymbol READ audioSourceSymbol NOTIFY audioSourceChanged)
     Q_PROPERTY(bool audioSourceEnabled READ audioSourceEnabled NOTIFY statusChanged)
-    Q_PROPERTY(QVariantList audioSourceChoices READ audioSourceChoices CONSTANT)
+    Q_PROPERTY(QVariantList audioSourceChoices READ audioSourceChoices NOTIFY audioSourceChoicesChanged)
 
 public:
     ControlBarModel(LiveMeeting &meeting, MeetingReadiness &readiness, TranslateSettings &settings,
@@ -58,6 +58,7 @@ public:
     QString audioSourceSymbol() const;
     // The capture source can be changed only while no meeting is under way.
     bool audioSourceEnabled() const;
+    // The menu's entries with a "note" each, said under the title (empty for none).
     QVariantList audioSourceChoices() const;
 
 signals:
@@ -66,8 +67,12 @@ signals:
     void elapsedTextChanged();
     void levelChanged();
     void audioSourceChanged();
+    void audioSourceChoicesChanged();
 
 private:
+    // What "Both, Two-Way" records with the languages chosen now, when that is less than its title says.
+    QString bothNote() const;
+    void updateBothNote();
     void update();
     void tick();
     void stopTicking();
@@ -80,5 +85,6 @@ private:
     bool m_showsStatus = false;
     bool m_audioSourceEnabled = true;
     QString m_elapsedText;
+    QString m_bothNote;
     std::optional<core::Clock::TimerId> m_tick;
 };

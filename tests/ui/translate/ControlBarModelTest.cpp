@@ -140,4 +140,42 @@ TEST_F(ControlBarModelTest, AudioSourceMenuShowsTheChoiceAndIsOnlyChangeableWhil
     }
 }
 
+// With one language a two-way meeting has no microphone channel: the menu says so under "Both, Two-Way", and
+// follows the languages as they change.
+TEST_F(ControlBarModelTest, TheAudioSourceMenuSaysWhatBothDoesWhenTheLanguagesAreEqual)
+{
+    show();
+    ControlBarModel &bar = *screen->controlBar();
+    TranslateSettings &settings = *screen->settings();
+    const auto noteOf = [&](AudioSource source) {
+        for (const QVariant &choice : bar.audioSourceChoices()) {
+            const QVariantMap map = choice.toMap();
+            if (map.value(QStringLiteral("value")).toString() == source.rawValue())
+                return map.value(QStringLiteral("note")).toString();
+        }
+        ADD_FAILURE() << "no entry " << source.rawValue().toStdString();
+        return QString();
+    };
+    QSignalSpy changed(&bar, &ControlBarModel::audioSourceChoicesChanged);
+    const struct {
+        AppLanguage source, target;
+        bool noted;
+    } cases[] = {{AppLanguage::english, AppLanguage::english, true},
+                 {AppLanguage::japanese, AppLanguage::english, false},
+                 {AppLanguage::japanese, AppLanguage::japanese, true},
+                 {AppLanguage::chinese, AppLanguage::japanese, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.rawValue().toStdString() << " -> " << c.target.rawValue().toStdString());
+        const int before = changed.count();
+        const bool wasNoted = !noteOf(AudioSource::both).isEmpty();
+        settings.setSource(c.source);
+        settings.setTarget(c.target);
+        EXPECT_EQ(noteOf(AudioSource::both),
+                  c.noted ? QStringLiteral("Needs two different languages; records Computer Audio only") : QString());
+        EXPECT_EQ(noteOf(AudioSource::system), QString());
+        EXPECT_EQ(noteOf(AudioSource::microphone), QString());
+        EXPECT_EQ(changed.count() - before, wasNoted != c.noted ? 1 : 0) << "notified only when the note changes";
+    }
+}
+
 } // namespace

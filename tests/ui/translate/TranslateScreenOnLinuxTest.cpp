@@ -7,6 +7,7 @@
 #include "support/testcontrol/RealAppTest.h"
 #include "support/testcontrol/ScreenPixels.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -78,6 +79,27 @@ TEST_F(TranslateScreenOnLinuxTest, AFirstLaunchStartsFromAPairThatWorksAndMarksT
         ASSERT_TRUE(app->key(QStringLiteral("Escape")));
         ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(prefix + QStringLiteral(".ja")); }));
     }
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// The first launch's English → English has no microphone channel in a two-way meeting: the audio-source menu says
+// so under "Both, Two-Way" instead of offering it as if it recorded the microphone too.
+TEST_F(TranslateScreenOnLinuxTest, WithOneLanguageTheAudioSourceMenuSaysWhatBothRecords)
+{
+    launch();
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    ASSERT_TRUE(app->click(QStringLiteral("audioSourceMenu")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("audioSource.both")); }));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("choiceNote")); }))
+        << QJsonDocument(app->find(QStringLiteral("audioSource.both"))).toJson().toStdString()
+        << app->read(QStringLiteral("audioSource.both"), QStringLiteral("note")).toString().toStdString() << "|"
+        << app->read(QStringLiteral("spokenLanguageMenu"), QStringLiteral("languageName")).toString().toStdString();
+    EXPECT_EQ(text(QStringLiteral("choiceNote")), "Needs two different languages; records Computer Audio only");
+    for (const auto &[entry, noted] : {std::pair{"audioSource.system", false}, {"audioSource.microphone", false},
+                                       {"audioSource.both", true}})
+        EXPECT_EQ(!app->read(QLatin1String(entry), QStringLiteral("note")).toString().isEmpty(), noted) << entry;
+    ScreenPixels::keepScreen(QStringLiteral("audio-source-menu-one-language"));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
     EXPECT_EQ(app->quit(), 0);
 }
 

@@ -6,7 +6,8 @@ import Orvinta
 // choice of several, as desktop menus draw it); choosing an entry calls `chosen` with its value. `choices` holds
 // objects with a `value`, a `title` and optionally a `symbol`.
 // Each entry is named `<objectPrefix>.<value>`. An entry whose value is in `unavailable` says under its title that
-// it cannot be used on this computer (it can still be chosen: the setup card then says what is missing).
+// it cannot be used on this computer (it can still be chosen: the setup card then says what is missing); a choice
+// with a `note` says it there instead (what the choice does with the other settings of now).
 AppMenu {
     id: menu
 
@@ -28,6 +29,7 @@ AppMenu {
             objectName: menu ? menu.objectPrefix + "." + modelData.value : ""
             readonly property bool isCurrent: menu ? modelData.value === menu.current : false
             readonly property bool isUnavailable: menu ? menu.unavailable.indexOf(modelData.value) >= 0 : false
+            readonly property string note: modelData.note || ""
             text: modelData.title
             symbol: modelData.symbol || ""
             labelIndent: indicator ? indicator.width + spacing : 0
@@ -81,9 +83,13 @@ AppMenu {
                     }
                 }
                 Text {
-                    objectName: "unavailableMark"
-                    visible: entry.isUnavailable
-                    text: qsTranslate("Orvinta", "Not available on this device")
+                    // Named only where it shows, so that a look-up by name finds the mark that is there.
+                    objectName: entry.isUnavailable ? "unavailableMark" : entry.note !== "" ? "choiceNote" : ""
+                    visible: entry.isUnavailable || entry.note !== ""
+                    text: entry.isUnavailable ? qsTranslate("Orvinta", "Not available on this device") : entry.note
+                    // A longer note wraps: the menu opens beside a narrow window's edge.
+                    width: Math.min(implicitWidth, 200)
+                    wrapMode: Text.WordWrap
                     font.pixelSize: Theme.callout
                     color: entry.highlighted ? Theme.accentText : Theme.secondaryText
                 }
