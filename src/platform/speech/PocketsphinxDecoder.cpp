@@ -36,15 +36,16 @@ PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const Q
         throw fail(QStringLiteral("speech model files missing"));
     // The decoder writes its own log; it must not reach the console. A narrower search (at most 3000 active
     // states per frame, phone-loop look-ahead of 10 frames) halves the decoding time with the language model,
-    // which keeps live audio decoding well ahead of real time. No second, flat pass over the whole utterance at
-    // its end: it cost about 30 ms per second of speech just when the line is awaited (half a second for a
-    // 15-s line, several on a busy machine) and did not change the word error rate; the final text is the best
-    // path through the first pass's lattice. The voice detector reports silence after a short pause (its
-    // hangover, in 10-ms frames); where an utterance ends is decided here (UtteranceEnding).
+    // which keeps live audio decoding well ahead of real time. The second, flat pass over each utterance at its
+    // end stays on (the engine's default): without it the final text is the first pass's best path, which on
+    // sentences nobody tuned on makes more word errors than the engine's own command line; the pass costs a few
+    // tens of milliseconds per second of speech just as a line ends, and lines are at most 15 s long. The voice
+    // detector reports silence after a short pause (its hangover, in 10-ms frames); where an utterance ends is
+    // decided here (UtteranceEnding).
     const QByteArray hangover = QByteArray::number(qRound(m_limits.shortPause * 100));
     std::vector<const char *> arguments{"-hmm", hmm.constData(), "-dict", dict.constData(), "-logfn", "/dev/null",
-                                        "-maxhmmpf", "3000", "-pl_window", "10", "-fwdflat", "no",
-                                        "-vad_postspeech", hangover.constData()};
+                                        "-maxhmmpf", "3000", "-pl_window", "10", "-vad_postspeech",
+                                        hangover.constData()};
     if (grammar.isEmpty()) {
         arguments.push_back("-lm");
         arguments.push_back(lm.constData());

@@ -252,5 +252,5 @@ TEST(PocketsphinxRecognition, ALineCutInSpeechWithoutPausesEndsBetweenTwoWords)
         EXPECT_TRUE((QLatin1Char(' ') + spokenWords + QLatin1Char(' ')).contains(QLatin1Char(' ') + pair + QLatin1Char(' ')))
             << "cut " << i + 1 << " between \"" << pair.toStdString() << "\": " << heard;
     }
-    EXPECT_LE(WordErrors::between(spoken, finals.join(QLatin1Char(' '))).rate(), 0.1) << heard;
+    EXPECT_LE(WordErrors::between(spoken, finals.join(QLatin1Char(' '))).rate(), wordErrorLimit) << heard;
 }
