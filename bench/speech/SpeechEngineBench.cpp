@@ -1,6 +1,7 @@
 // The speech engine's speed on speech spoken by festival:
 // - RealTimeFactor: decoding time of a spoken paragraph of about 24 s through the analyzer, divided by its length
-//   (the model is loaded before the clock starts);
+//   (the model is loaded before the clock starts), and the processor time the process spent meanwhile per second
+//   of speech (cpu_ms_per_speech_s: the decoder's cost, which a busy machine's waiting does not inflate);
 // - FinalDelay: with audio handed to a classic recognizer at the pace of capture (0.1 s buffers), the time from
 //   the end of an utterance's sound to its final result;
 // - FinalDelayAfterLongSpeech: the same after the paragraph, from the end of its sound to its last final result
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/resource.h>
 #include <optional>
 #include <thread>
 
@@ -28,6 +30,15 @@ using testing_support::SpokenAudio;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The processor time the process has used so far, user and system, in seconds.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 const SpokenAudio &paragraph()
 {
@@ -51,13 +62,14 @@ void RealTimeFactor(benchmark::State &state)
 {
     PocketsphinxSpeech speech(core::Settings::standard());
     const auto buffers = paragraph().buffers(AudioFormat::int16(16000, 1), 1600);
-    double decoded = 0;
+    double decoded = 0, processor = 0;
     for (auto _ : state) {
         auto module = std::make_shared<TranscriberModule>(QStringLiteral("en-US"), TranscriberModule::ReportingOptions{true, true});
         auto analyzer = speech.makeAnalyzer(module);
         core::AsyncStream<platform::audio::AudioBufferPtr> input;
         testing_support::await(analyzer->start(input));
         const auto began = SteadyClock::now();
+        const double processorBefore = processorSeconds();
         for (const auto &buffer : buffers)
             input.yield(buffer);
         input.finish();
@@ -65,8 +77,10 @@ void RealTimeFactor(benchmark::State &state)
         const double seconds = std::chrono::duration<double>(SteadyClock::now() - began).count();
         state.SetIterationTime(seconds);
         decoded += seconds;
+        processor += processorSeconds() - processorBefore;
     }
     state.counters["audio_s"] = paragraph().duration();
+    state.counters["cpu_ms_per_speech_s"] = 1000 * processor / state.iterations() / paragraph().duration();
     state.counters["rtf"] = decoded / state.iterations() / paragraph().duration();
 }
 

@@ -3,9 +3,13 @@
 #include "platform/speech/DecodingJob.h"
 #include "platform/speech/EngineAudioFormat.h"
 #include "platform/speech/SpeechEngineError.h"
+#include "platform/speech/WordCut.h"
+
+#include <QStringList>
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::speech {
@@ -32,15 +36,16 @@ PocketsphinxDecoder::PocketsphinxDecoder(const PocketsphinxModel &model, const Q
         throw fail(QStringLiteral("speech model files missing"));
     // The decoder writes its own log; it must not reach the console. A narrower search (at most 3000 active
     // states per frame, phone-loop look-ahead of 10 frames) halves the decoding time with the language model,
-    // which keeps live audio decoding well ahead of real time. No second, flat pass over the whole utterance at
-    // its end: it cost about 30 ms per second of speech just when the line is awaited (half a second for a
-    // 15-s line, several on a busy machine) and did not change the word error rate; the final text is the best
-    // path through the first pass's lattice. The voice detector reports silence after a short pause (its
-    // hangover, in 10-ms frames); where an utterance ends is decided here (UtteranceEnding).
+    // which keeps live audio decoding well ahead of real time. The second, flat pass over each utterance at its
+    // end stays on (the engine's default): without it the final text is the first pass's best path, which on
+    // sentences nobody tuned on makes more word errors than the engine's own command line; the pass costs a few
+    // tens of milliseconds per second of speech just as a line ends, and lines are at most 15 s long. The voice
+    // detector reports silence after a short pause (its hangover, in 10-ms frames); where an utterance ends is
+    // decided here (UtteranceEnding).
     const QByteArray hangover = QByteArray::number(qRound(m_limits.shortPause * 100));
     std::vector<const char *> arguments{"-hmm", hmm.constData(), "-dict", dict.constData(), "-logfn", "/dev/null",
-                                        "-maxhmmpf", "3000", "-pl_window", "10", "-fwdflat", "no",
-                                        "-vad_postspeech", hangover.constData()};
+                                        "-maxhmmpf", "3000", "-pl_window", "10", "-vad_postspeech",
+                                        hangover.constData()};
     if (grammar.isEmpty()) {
         arguments.push_back("-lm");
         arguments.push_back(lm.constData());
@@ -71,12 +76,62 @@ QString PocketsphinxDecoder::hypothesis() const
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-void PocketsphinxDecoder::closeUtterance(const DecodingJob &job, const QString &lastPartial)
+bool PocketsphinxDecoder::process(const std::int16_t *samples, std::size_t count, bool &speaking)
+{
+    // A cut goes back by a word or two; a few seconds of audio cover that.
+    const auto kept = static_cast<std::size_t>(engineAudioFormat().sampleRate * 3);
+    m_recent.insert(m_recent.end(), samples, samples + count);
+    if (m_recent.size() > kept)
+        m_recent.erase(m_recent.begin(), m_recent.end() - static_cast<std::ptrdiff_t>(kept));
+    m_fed += static_cast<std::int64_t>(count);
+    if (ps_process_raw(m_decoder, samples, count, FALSE, FALSE) < 0)
+        return false;
+    speaking = ps_get_in_speech(m_decoder) != 0;
+    if (speaking) {
+        m_speechFrames = ps_get_n_frames(m_decoder);
+        m_speechSamples = m_fed;
+    }
+    return true;
+}
+
+std::int64_t PocketsphinxDecoder::sampleOfFrame(int frame) const
+{
+    // The decoder's frames lag a few behind the audio fed (its features look a few frames ahead), so this is a
+    // little early: a cut takes along the end of the word before rather than lose the start of the next one.
+    const auto samplesPerFrame = static_cast<std::int64_t>(engineAudioFormat().sampleRate / 100);
+    return m_speechSamples - static_cast<std::int64_t>(m_speechFrames - frame) * samplesPerFrame;
+}
+
+std::vector<std::int16_t> PocketsphinxDecoder::closeUtterance(const DecodingJob &job, const QString &lastPartial,
+                                                               bool withinSpeech)
 {
     ps_end_utt(m_decoder);
-    const QString text = hypothesis();
+    QString text = hypothesis();
+    std::vector<std::int16_t> carried;
+    if (withinSpeech && m_speechFrames >= 0) {
+        std::vector<WordCut::Segment> segments;
+        for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
+            int start = 0, end = 0;
+            ps_seg_frames(segment, &start, &end);
+            segments.push_back({QString::fromUtf8(ps_seg_word(segment)), start, end});
+        }
+        const auto cut = WordCut::of(segments, ps_get_n_frames(m_decoder));
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto heard = std::count_if(segments.begin(), segments.end(), [](const auto &s) { return WordCut::isWord(s.word); });
+        // The text is the segmentation's words; should they ever differ, the line stays as it was heard.
+        if (heard == words.size()) {
+            text = words.mid(0, cut.keptWords).join(QLatin1Char(' '));
+            const std::int64_t recentStart = m_fed - static_cast<std::int64_t>(m_recent.size());
+            const std::int64_t from = std::clamp(sampleOfFrame(cut.carriedFrom), recentStart, m_fed);
+            carried.assign(m_recent.begin() + (from - recentStart), m_recent.end());
+        }
+    }
+    m_recent.clear();
+    m_fed = 0;
+    m_speechFrames = -1;
     if (!text.isEmpty() || !lastPartial.isEmpty())
         job.reportHypothesis(text, true);
+    return carried;
 }
 
 void PocketsphinxDecoder::decode(const DecodingJob &job)
@@ -94,12 +149,12 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
             break;
         if (!((*buffer)->format() == engineAudioFormat()))
             continue;
-        if (ps_process_raw(m_decoder, (*buffer)->int16ChannelData(0), (*buffer)->frameLength(), FALSE, FALSE) < 0) {
+        bool speaking = false;
+        if (!process((*buffer)->int16ChannelData(0), (*buffer)->frameLength(), speaking)) {
             ps_end_utt(m_decoder);
             job.reportEnd(std::make_exception_ptr(engineError(EngineErrorCode::decodingFailed, QStringLiteral("audio rejected"))));
             return;
         }
-        const bool speaking = ps_get_in_speech(m_decoder) != 0;
         // While speech goes on, and once more as the detector turns to silence: the hangover's frames settle the
         // last word before a pause, which must not wait for the speech after it.
         if (speaking || wasSpeaking) {
@@ -111,16 +166,20 @@ void PocketsphinxDecoder::decode(const DecodingJob &job)
         }
         wasSpeaking = speaking;
         if (ending.feed((*buffer)->frameLength(), speaking)) {
-            closeUtterance(job, lastPartial);
+            const auto carried = closeUtterance(job, lastPartial, ending.endedWithinSpeech());
             lastPartial.clear();
             ps_start_utt(m_decoder);
+            // The next utterance begins with what the cut left out; it is speech when the detector hears some.
+            if (!carried.empty() && process(carried.data(), carried.size(), speaking))
+                ending.feed(static_cast<std::int64_t>(carried.size()), speaking);
+            wasSpeaking = speaking;
         }
     }
     if (job.isCancelled()) {
         ps_end_utt(m_decoder);
         return;
     }
-    closeUtterance(job, lastPartial);
+    closeUtterance(job, lastPartial, false);
     job.reportEnd(nullptr);
 }
 

@@ -55,6 +55,7 @@ bool UtteranceEnding::feed(std::int64_t frames, bool inSpeech)
             return false;
     }
     m_inUtterance = false;
+    m_endedWithinSpeech = inSpeech || m_silence < m_phrasePause;
     m_silence = 0;
     return true;
 }

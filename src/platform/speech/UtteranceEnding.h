@@ -10,7 +10,8 @@ namespace platform::speech {
 // - any utterance at a `sentencePause` (where a listener hears one thought end);
 // - from `boundedLength` on, at a `phrasePause` (the shorter pause between sentences of a speaker who goes on);
 // - from `longLength` on, at any pause the detector hears;
-// - at `longestUtterance`, even in the middle of speech.
+// - at `longestUtterance`, even in the middle of speech (the decoder then ends the line after its last whole
+//   word and begins the next one with the rest: see WordCut).
 // So a speaker who never pauses long still gets lines of bounded length, each stored soon after it was said and
 // each quick to finish, while lines of ordinary length end only where they did. Time here is audio time (frames
 // fed), so the decision does not depend on how fast the decoder runs.
@@ -40,6 +41,9 @@ public:
     // `frames` more audio has been fed; `inSpeech` is the detector's state after it. Returns whether the current
     // utterance ends here; the next one then begins with the next speech.
     bool feed(std::int64_t frames, bool inSpeech);
+    // Whether the utterance that ended last was cut where the speaker may not have paused: at the longest length,
+    // or at a pause shorter than a phrase pause (which the detector may also hear in a quiet sound within a word).
+    bool endedWithinSpeech() const { return m_endedWithinSpeech; }
 
 private:
     // The pause that ends an utterance of the current length.
@@ -48,6 +52,7 @@ private:
     std::int64_t m_shortPause, m_sentencePause, m_boundedLength, m_phrasePause, m_longLength,
         m_longestUtterance; // in frames
     bool m_inUtterance = false;
+    bool m_endedWithinSpeech = false;
     std::int64_t m_length = 0;  // audio since the utterance began, pauses included
     std::int64_t m_silence = 0; // pause since the detector last reported speech
 };

@@ -213,3 +213,44 @@ TEST(PocketsphinxRecognition, ASpeakerWhoGoesOnWithOnlyNaturalSentencePausesGets
         EXPECT_LE(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 45) << heard;
     EXPECT_LE(WordErrors::between(paragraph, finals.join(QLatin1Char(' '))).rate(), wordErrorLimit) << heard;
 }
+
+TEST(PocketsphinxRecognition, ALineCutInSpeechWithoutPausesEndsBetweenTwoWords)
+{
+    // Forty seconds of sentences joined without a pause, their pauses between phrases taken out too: lines are cut
+    // at their longest length wherever the speech is then, mostly inside a word. Each line must end after a whole word and the next begin with the word after
+    // it, so the words on either side of every cut are two words spoken one after the other; and no word is lost.
+    const QStringList sentences{
+        QStringLiteral("Many people want to buy new things for their homes before the winter begins."),
+        QStringLiteral("The shop on the main street sells chairs and tables and lamps of every kind."),
+        QStringLiteral("Last year the owner opened a second shop in the town next to ours."),
+        QStringLiteral("Her son drives the van and brings the furniture to the houses of the buyers."),
+        QStringLiteral("On busy days he makes more than twenty trips between the shops and the town."),
+        QStringLiteral("In the evening the family counts the money and plans the work for the next day."),
+        QStringLiteral("They hope to open a third shop in the city when the children have finished school."),
+        QStringLiteral("Most of their customers come back because the prices are fair and the service is good."),
+    };
+    std::vector<SpokenAudio> parts;
+    for (const QString &sentence : sentences)
+        parts.push_back(SpokenAudio::make(sentence, 16000));
+    const auto speech = SpokenAudio::joined(parts, 0).withoutPauses(0.03);
+    PocketsphinxSpeech engine(core::Settings::standard());
+    const auto run = analyze(engine, speech, 1.0, std::chrono::minutes(10));
+    QStringList finals;
+    for (const auto &result : run.results) {
+        if (result.isFinal)
+            finals.append(result.text);
+    }
+    const QString spoken = sentences.join(QLatin1Char(' '));
+    const std::string heard = finals.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(finals.size(), 2) << heard;
+    const QString spokenWords = testing_support::comparableWords(spoken).join(QLatin1Char(' '));
+    for (qsizetype i = 0; i + 1 < finals.size(); ++i) {
+        const QStringList before = testing_support::comparableWords(finals[i]);
+        const QStringList after = testing_support::comparableWords(finals[i + 1]);
+        ASSERT_FALSE(before.isEmpty() || after.isEmpty()) << heard;
+        const QString pair = before.back() + QLatin1Char(' ') + after.front();
+        EXPECT_TRUE((QLatin1Char(' ') + spokenWords + QLatin1Char(' ')).contains(QLatin1Char(' ') + pair + QLatin1Char(' ')))
+            << "cut " << i + 1 << " between \"" << pair.toStdString() << "\": " << heard;
+    }
+    EXPECT_LE(WordErrors::between(spoken, finals.join(QLatin1Char(' '))).rate(), wordErrorLimit) << heard;
+}

@@ -93,3 +93,27 @@ TEST(UtteranceEnding, ASpeakerWhoNeverPausesLongGetsBoundedLines)
         EXPECT_GE(begin, 600000 - c.longest) << "the last line ended long before the speech did";
     }
 }
+
+TEST(UtteranceEnding, TellsWhichLinesWereCutWhereTheSpeakerMayNotHavePaused)
+{
+    const struct {
+        const char *what;
+        std::vector<Stretch> stretches;
+        bool withinSpeech;
+    } cases[] = {
+        {"at a sentence pause", {{2000, true}, {1000, false}}, false},
+        {"past the bounded length at a phrase pause", {{9000, true}, {300, false}, {1000, true}}, false},
+        {"past the long length at a pause the detector barely heard", {{12500, true}, {50, false}, {1000, true}}, true},
+        {"at the longest length in speech", {{16000, true}}, true},
+    };
+    for (const auto &c : cases) {
+        UtteranceEnding ending(limits, rate);
+        bool ended = false;
+        for (const auto &stretch : c.stretches) {
+            for (int fed = 0; fed < stretch.milliseconds && !ended; fed += step)
+                ended = ending.feed(step, stretch.speech);
+        }
+        ASSERT_TRUE(ended) << c.what;
+        EXPECT_EQ(ending.endedWithinSpeech(), c.withinSpeech) << c.what;
+    }
+}

@@ -66,6 +66,21 @@ SpokenAudio SpokenAudio::joined(const std::vector<SpokenAudio> &parts, double ga
     return audio;
 }
 
+SpokenAudio SpokenAudio::withoutPauses(double longest, float fraction) const
+{
+    const float threshold = fraction * peak();
+    const auto kept = static_cast<std::size_t>(std::lround(longest * m_rate));
+    SpokenAudio audio;
+    audio.m_rate = m_rate;
+    std::size_t quiet = 0; // quiet samples in a row so far
+    for (float sample : m_samples) {
+        quiet = std::abs(sample) > threshold ? 0 : quiet + 1;
+        if (quiet <= kept)
+            audio.m_samples.push_back(sample);
+    }
+    return audio;
+}
+
 float SpokenAudio::peak() const
 {
     float loudest = 0;

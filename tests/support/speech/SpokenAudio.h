@@ -20,6 +20,10 @@ public:
     // seconds of silence between them: a speaker going from one sentence to the next. The parts share one rate.
     static SpokenAudio joined(const std::vector<SpokenAudio> &parts, double gap, float fraction = 0.01f);
 
+    // The same speech with every quiet stretch (no sample louder than `fraction` of the loudest one) longer than
+    // `longest` seconds shortened to `longest`: a speaker who never stops, not even between phrases.
+    SpokenAudio withoutPauses(double longest, float fraction = 0.01f) const;
+
     double sampleRate() const { return m_rate; }
     double duration() const { return m_samples.size() / m_rate; }
     // Where the sound begins and ends, in seconds from the start: the first and the last sample louder than
