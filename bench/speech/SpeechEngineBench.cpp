@@ -67,13 +67,21 @@ void RealTimeFactor(benchmark::State &state)
         auto module = std::make_shared<TranscriberModule>(QStringLiteral("en-US"), TranscriberModule::ReportingOptions{true, true});
         auto analyzer = speech.makeAnalyzer(module);
         core::AsyncStream<platform::audio::AudioBufferPtr> input;
-        testing_support::await(analyzer->start(input));
-        const auto began = SteadyClock::now();
-        const double processorBefore = processorSeconds();
-        for (const auto &buffer : buffers)
-            input.yield(buffer);
-        input.finish();
-        testing_support::await(analyzer->finalizeAndFinishThroughEndOfInput(), std::chrono::minutes(5));
+        SteadyClock::time_point began;
+        double processorBefore = 0;
+        try {
+            // The model loads in start: on a busy machine that alone can take many seconds.
+            testing_support::await(analyzer->start(input), std::chrono::minutes(5));
+            began = SteadyClock::now();
+            processorBefore = processorSeconds();
+            for (const auto &buffer : buffers)
+                input.yield(buffer);
+            input.finish();
+            testing_support::await(analyzer->finalizeAndFinishThroughEndOfInput(), std::chrono::minutes(5));
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
         const double seconds = std::chrono::duration<double>(SteadyClock::now() - began).count();
         state.SetIterationTime(seconds);
         decoded += seconds;
