@@ -83,6 +83,17 @@ int synced(const char *name, int fd)
     return result;
 }
 
+// The real positioned write `name`, noted when it went to the journal.
+ssize_t written(const char *name, int fd, const void *buffer, size_t size, off_t offset)
+{
+    const auto real = reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(dlsym(RTLD_NEXT, name));
+    const ssize_t result = real(fd, buffer, size, offset);
+    const int error = errno;
+    noteWrite(fd);
+    errno = error;
+    return result;
+}
+
 } // namespace
 
 extern "C" {
@@ -98,26 +109,12 @@ __attribute__((visibility("default"))) int fdatasync(int fd)
 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buffer, size_t size, off_t offset)
 {
-    static ssize_t (*real)(int, const void *, size_t, off_t);
-    if (!real)
-        real = reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite64"));
-    const ssize_t written = real(fd, buffer, size, offset);
-    const int error = errno;
-    noteWrite(fd);
-    errno = error;
-    return written;
+    return written("pwrite64", fd, buffer, size, offset);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *buffer, size_t size, off_t offset)
 {
-    static ssize_t (*real)(int, const void *, size_t, off_t);
-    if (!real)
-        real = reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
-    const ssize_t written = real(fd, buffer, size, offset);
-    const int error = errno;
-    noteWrite(fd);
-    errno = error;
-    return written;
+    return written("pwrite", fd, buffer, size, offset);
 }
 
 } // extern "C"

@@ -158,7 +158,8 @@ void addTranslateScenes(Gallery &gallery)
             {"kept-aside", StoreTroubles::keptAsideText(kept, false)},
             {"damaged", StoreTroubles::keptAsideText(kept, true)},
             {"lost", StoreTroubles::lostStoreText()},
-            {"replaced", StoreTroubles::lostStoreText(kept)},
+            {"replaced", StoreTroubles::lostStoreText(
+                             QStringLiteral("/home/user/.local/share/Orvinta/meetings.sqlite.replaced-20260314-092653Z"))},
         };
         fakes.meeting.setPhase(Phase::running);
         fakes.meeting.setStartedAt(QDateTime::currentDateTime().addSecs(-95));
