@@ -6,6 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// The longest a commit waits for its sync to begin.
+constexpr core::Duration burstWait = StoreCheckpointer::syncDelay / 2;
+
+} // namespace
+
 StoreCheckpointer::StoreCheckpointer(QString path, StoreFile::Identity identity, core::Clock &clock,
                                      std::function<void()> lost)
     : m_path(std::move(path)), m_identity(identity), m_clock(clock), m_lost(std::move(lost)),
@@ -39,11 +46,11 @@ void StoreCheckpointer::committed()
         m_lastRequest = now;
         return;
     }
-    if (!m_lastRequest || now - *m_lastRequest >= syncDelay) {
+    if (!m_lastRequest || now - *m_lastRequest >= burstWait) {
         request();
         return;
     }
-    m_timer = m_clock.schedule(*m_lastRequest + syncDelay, [this] {
+    m_timer = m_clock.schedule(*m_lastRequest + burstWait, [this] {
         m_timer.reset();
         request();
     });

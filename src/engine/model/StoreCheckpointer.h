@@ -16,9 +16,9 @@
 // the journal before copying and for the file after it) and, where a reader kept it from copying every page,
 // a sync of the journal itself.
 //
-// A commit is on the disk at most `syncDelay` after it: the first commit after a quiet second is synced at once,
-// the ones that follow within the second wait for one sync a second after the last one began (a burst costs one
-// sync). Before each sync the worker looks whether the file at the store's path is still the one the context has
+// A commit is on the disk within `syncDelay` of it: the first commit after a quiet moment is synced at once, the
+// ones that follow wait for one sync half of `syncDelay` after the last one began (a burst costs one sync, and
+// the sync has the other half to end in). Before each sync the worker looks whether the file at the store's path is still the one the context has
 // open, and reports once (`lost`, called on the worker) when it is not: deleted, moved or replaced.
 class StoreCheckpointer {
 public:

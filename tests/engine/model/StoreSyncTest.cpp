@@ -120,16 +120,17 @@ TEST(StoreSync, ASavedLineReachesTheDiskWithinASecondAndABurstOfSavesTakesOneSyn
     ASSERT_TRUE(testing_support::runUntil([&] { return context->syncsCompleted() == context->syncsRequested(); }));
     const int requested = context->syncsRequested();
 
-    // A burst within the next second: one sync, a second after the last began.
+    // A burst right after: one sync, half a second after the last began, so that it ends within the second.
+    const auto half = std::chrono::duration_cast<std::chrono::milliseconds>(StoreCheckpointer::syncDelay / 2);
     for (int i = 0; i < 3; ++i) {
-        clock.advance(std::chrono::milliseconds(300));
+        clock.advance(half / 4);
         saveLine();
     }
     EXPECT_EQ(context->syncsRequested(), requested) << "each save of a burst asked for a sync of its own";
-    clock.advance(std::chrono::milliseconds(99));
+    clock.advance(half / 4 - std::chrono::milliseconds(1));
     EXPECT_EQ(context->syncsRequested(), requested);
-    clock.advance(std::chrono::milliseconds(1)); // one second after the last sync began
-    EXPECT_EQ(context->syncsRequested(), requested + 1) << "the burst waits longer than a second";
+    clock.advance(std::chrono::milliseconds(1)); // half a second after the last sync began
+    EXPECT_EQ(context->syncsRequested(), requested + 1) << "the burst waits too long for its sync";
     EXPECT_TRUE(testing_support::runUntil([&] { return context->syncsCompleted() == requested + 1; }));
     EXPECT_EQ(savingThreadSyncs.load(), 0) << "a save waited for the disk";
     savingThread = std::thread::id();
