@@ -5,12 +5,14 @@
 #include "engine/log/AppLog.h"
 #include "engine/model/StoreFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 
 namespace {
@@ -58,8 +60,13 @@ ModelContext::~ModelContext()
 bool ModelContext::openFile()
 {
     const QString name = QFileInfo(m_path).fileName();
+    // The file is opened for writing by itself: a read-only connection left open would lend the new one its
+    // read-only journal and shared memory.
+    if (m_kind == Kind::readOnlyFile)
+        useDatabase(StoreFile::openInMemory(), Kind::unavailable);
     QString keptAside;
     std::exception_ptr failure;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     try {
         useDatabase(StoreFile::open(m_path, clock().now(), m_options.durability, &keptAside), Kind::file);
     } catch (...) {
@@ -79,11 +86,10 @@ bool ModelContext::openFile()
         } catch (...) {
         }
     }
-    const QString folder = QFileInfo(m_path).absolutePath();
     StoreTrouble trouble = StoreTrouble::keptInMemory;
     if (newer)
         trouble = StoreTrouble::newerVersion;
-    else if (const auto found = StoreTroubles::ofWriteFailure(failure, folder))
+    else if (const auto found = troubleOf(failure))
         trouble = *found;
     const QString kept = m_kind == Kind::readOnlyFile
         ? QStringLiteral("could not open %1 for writing (%2); opened it read-only, the meetings of this run wait in "
@@ -101,6 +107,7 @@ void ModelContext::useDatabase(SqliteDatabase db, Kind kind)
         StoreFile::prepareToClose(m_db);
     std::swap(m_db, db);
     m_kind = kind;
+    m_identity = kind == Kind::file ? StoreFile::identity(m_path) : std::nullopt;
     attachToDatabase();
 }
 
@@ -108,9 +115,74 @@ void ModelContext::attachToDatabase()
 {
     m_tables.emplace(m_db);
     if (m_kind == Kind::file && m_options.durability == StoreFile::Durability::onCheckpoint) {
-        m_checkpointer = std::make_unique<StoreCheckpointer>(m_path);
-        m_db.setCommitHook([checkpointer = m_checkpointer.get()](int pages) { checkpointer->committed(pages); });
+        // The checkpointer reports from its thread; the context hears it on the main thread (or never, once gone).
+        m_checkpointer = std::make_unique<StoreCheckpointer>(
+            m_path, m_identity.value_or(StoreFile::Identity()), clock(),
+            [this] { QMetaObject::invokeMethod(this, &ModelContext::storeLost, Qt::QueuedConnection); });
+        m_db.setCommitHook([checkpointer = m_checkpointer.get()](int) { checkpointer->committed(); });
     }
+}
+
+std::optional<StoreTrouble> ModelContext::troubleOf(const std::exception_ptr &failure) const
+{
+    const auto trouble = StoreTroubles::ofWriteFailure(failure, QFileInfo(m_path).absolutePath());
+    if (trouble == StoreTrouble::readOnly && m_kind != Kind::file && m_kind != Kind::readOnlyFile)
+        return StoreTrouble::readOnlyWithoutStore;
+    return trouble;
+}
+
+void ModelContext::storeLost()
+{
+    if (m_kind == Kind::file && StoreFile::identity(m_path) != m_identity)
+        remakeLostStore();
+}
+
+void ModelContext::remakeLostStore()
+{
+    const QString name = QFileInfo(m_path).fileName();
+    m_tables.reset();
+    if (m_checkpointer)
+        m_checkpointer->retire();
+    m_checkpointer.reset();
+    // Every page of the journal goes into the file still open (this connection never waits for the disk), so the
+    // journal files left at the path hold nothing it needs; they would be read into the new store otherwise.
+    // From now on this connection touches nothing at the path.
+    try {
+        m_db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (...) {
+    }
+    m_db.setLeavesFilesAsFoundOnClose(true);
+    std::optional<SqliteDatabase> fresh;
+    QString keptAside;
+    QString replacement;
+    qint64 copied = 0;
+    try {
+        // A file another program put in its place is kept as it is, beside the new store.
+        replacement = StoreFile::clearLostPlace(m_path, clock().now());
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        fresh.emplace(StoreFile::open(m_path, clock().now(), m_options.durability, &keptAside));
+        copied = StoreFile::copyMeetings(m_db, *fresh, m_meetingsOfThisRun);
+    } catch (...) {
+        const auto error = std::current_exception();
+        // The lines go on into the file still open; the next sync finds it lost again and tries again.
+        attachToDatabase();
+        noteTrouble(troubleOf(error).value_or(StoreTrouble::keptInMemory),
+                    QStringLiteral("%1 is no longer the file this run opened, and no new store could be made there "
+                                   "(%2); the meetings of this run are kept in the file still open until quit")
+                        .arg(name, core::describe(error)));
+        return;
+    }
+    logError(category, QStringLiteral("%1 is no longer the file this run opened (deleted, moved or replaced); made "
+                                      "a new store there with the %2 meetings of this run%3")
+                           .arg(name)
+                           .arg(copied)
+                           .arg(replacement.isEmpty() ? QString()
+                                                      : QStringLiteral("; kept the file found there as ") +
+                                                            QFileInfo(replacement).fileName()));
+    useDatabase(std::move(*fresh), Kind::file);
+    m_notice = StoreTroubles::lostStoreText(replacement);
+    emit noticeGiven(*m_notice);
+    saveLoggingFailure(QStringLiteral("saving into the new store failed: "));
 }
 
 core::Clock &ModelContext::clock() const
@@ -126,6 +198,7 @@ void ModelContext::insert(const std::shared_ptr<Meeting> &meeting)
         throw std::logic_error("the meeting belongs to another model context");
     adopt(meeting, m_meetings, nextID(m_lastMeetingID, &MeetingTables::lastMeetingID));
     m_meetings.markInserted(meeting);
+    m_meetingsOfThisRun.insert(meeting->m_id);
     for (const auto &line : meeting->m_lines) {
         line->m_meetingID = meeting->m_id;
         insert(line);
@@ -251,20 +324,33 @@ void ModelContext::save()
 
 void ModelContext::writeChanges()
 {
-    try {
-        SqliteTransaction transaction(m_db);
-        writePending();
-        if (m_options.interceptor)
-            m_options.interceptor->beforeCommit();
-        transaction.commit();
-        m_meetings.clearPending();
-        m_lines.clearPending();
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (StoreTroubles::isEnvironmental(error) || StoreTroubles::isDamage(error))
-            throw;
+    for (bool again = false;; again = true) {
+        try {
+            SqliteTransaction transaction(m_db);
+            writePending();
+            if (m_options.interceptor)
+                m_options.interceptor->beforeCommit();
+            transaction.commit();
+            m_meetings.clearPending();
+            m_lines.clearPending();
+            return;
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (StoreTroubles::isEnvironmental(error) || StoreTroubles::isDamage(error))
+                throw;
+            // A new row's identifier that is taken: written by another program since (the record takes a new
+            // one, and all is written again) or read from a damaged page (thrown as damage, before anything of
+            // this save is written into the file).
+            if (!again && StoreTroubles::isTakenIdentifier(error)
+                && (giveTakenIdentifiersNewOnes(m_meetings, m_lastMeetingID, &MeetingTables::lastMeetingID,
+                                                &MeetingTables::hasMeeting)
+                    | giveTakenIdentifiersNewOnes(m_lines, m_lastLineID, &MeetingTables::lastLineID,
+                                                  &MeetingTables::hasLine)))
+                continue;
+        }
         // One change the store refuses: find it by writing each on its own, so the others are kept.
         writeEachAlone();
+        return;
     }
 }
 
@@ -387,6 +473,38 @@ bool ModelContext::writeAlone(const char *kind, const char *change, const std::f
     }
 }
 
+template<typename T>
+bool ModelContext::giveTakenIdentifiersNewOnes(ObjectRegistry<T> &registry, qint64 &lastGiven,
+                                               qint64 (MeetingTables::*storedMax)() const,
+                                               bool (MeetingTables::*holds)(qint64) const)
+{
+    bool renumbered = false;
+    const auto inserted = registry.inserted();
+    for (const auto &[id, record] : inserted) {
+        if (!((*m_tables).*holds)(id))
+            continue;
+        // Only a row written since the identifier was given can hold it (the store's largest reaches it): another
+        // program's. Else the identifier came from a damaged page (a damaged page read here throws itself).
+        if (((*m_tables).*storedMax)() < id) {
+            throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_CORRUPT,
+                                      QStringLiteral("a new row's identifier is taken though the largest stored is "
+                                                     "below it"));
+        }
+        record->m_id = nextID(lastGiven, storedMax);
+        registry.renumber(id, record);
+        if constexpr (std::is_same_v<T, Meeting>) {
+            m_meetingsOfThisRun.erase(id);
+            m_meetingsOfThisRun.insert(record->m_id);
+            m_lines.forEachLive([&](const std::shared_ptr<MeetingLine> &line) {
+                if (line->m_meetingID == id)
+                    line->m_meetingID = record->m_id;
+            });
+        }
+        renumbered = true;
+    }
+    return renumbered;
+}
+
 void ModelContext::restoreMeetingRow(qint64 meetingID)
 {
     if (meetingID == 0 || m_meetings.isDeleted(meetingID))
@@ -397,7 +515,7 @@ void ModelContext::restoreMeetingRow(qint64 meetingID)
 
 void ModelContext::noteWriteFailure(const std::exception_ptr &error)
 {
-    if (const auto trouble = StoreTroubles::ofWriteFailure(error, QFileInfo(m_path).absolutePath())) {
+    if (const auto trouble = troubleOf(error)) {
         noteTrouble(*trouble, QStringLiteral("the meetings of this run cannot be saved: %1 (%2)")
                                   .arg(StoreTroubles::logWords(*trouble), core::describe(error)));
     }
@@ -472,7 +590,13 @@ void ModelContext::writePending()
 void ModelContext::saveBeforeQuit()
 {
     cancelAutosave();
+    // A store lost since the last sync would take this run's last lines away with it.
+    storeLost();
     saveLoggingFailure(QStringLiteral("saving at quit failed: "));
+    // What is not on the disk yet is synced now, while the rest of the quit goes on; the context's end waits for
+    // that one sync.
+    if (m_checkpointer)
+        m_checkpointer->syncNow();
 }
 
 std::vector<std::shared_ptr<Meeting>> ModelContext::fetch(const MeetingQuery &query)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The application's store of meetings: records in memory with identity, backed by an SQLite file. Changes
@@ -27,10 +28,13 @@
 // file or folder is read-only, no file could be opened), the changes wait in memory, trouble() says why, and a
 // retry every `retryInterval` writes them as soon as it can (opening the file for writing again when it was
 // opened read-only or not at all); the trouble clears with the first save that succeeds. A file found damaged
-// while saving is kept aside as it is and replaced by a copy of what can still be read; the save then goes on in
-// the new file. Pending changes are also saved by themselves about a second after the first of them (the timer
-// coalesces a burst into one save) and when the application quits (saveBeforeQuit). A save never waits for the
-// disk (see StoreFile::Durability). Main thread only.
+// while saving (SQLite says so, or a new row's identifier turns out taken where the file's largest one is below
+// it) is kept aside as it is and replaced by a copy of what can still be read; the save then goes on in the new
+// file. A store file that is no longer at its path (deleted, moved or replaced while open) is noticed within a
+// second of the next save, and a new store is made there with every meeting of this run. Pending changes are
+// also saved by themselves about a second after the first of them (the timer coalesces a burst into one save)
+// and when the application quits (saveBeforeQuit). A save never waits for the disk: a StoreCheckpointer syncs
+// what it committed within a second (see StoreFile::Durability). Main thread only.
 class ModelContext : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +103,10 @@ public:
 
     // Rows the last successful save wrote (inserted, updated or deleted; cascaded deletions not counted).
     qint64 rowsWrittenByLastSave() const { return m_rowsWritten; }
+    // Syncs of the store file asked of its checkpointer since it was opened, and those that ended (tests and
+    // benchmarks; 0 without one).
+    int syncsRequested() const { return m_checkpointer ? m_checkpointer->requested() : 0; }
+    int syncsCompleted() const { return m_checkpointer ? m_checkpointer->completed() : 0; }
 
 signals:
     // The context's records changed (insert, deletion, new value). Sent once from the event loop after a burst
@@ -146,6 +154,13 @@ private:
     // Writes one change in a transaction of its own; true when it was written. A failure of the change itself is
     // logged as "<kind> <change>" and the change is given up (false); a failure of the disk is thrown.
     bool writeAlone(const char *kind, const char *change, const std::function<void()> &write);
+    // Gives each pending new record of `registry` whose identifier a stored row holds a new one, when another
+    // program wrote that row since; returns whether any was given. Throws damage when the store's largest
+    // identifier is below the taken one: only a damaged page gave it.
+    template<typename T>
+    bool giveTakenIdentifiersNewOnes(ObjectRegistry<T> &registry, qint64 &lastGiven,
+                                     qint64 (MeetingTables::*storedMax)() const,
+                                     bool (MeetingTables::*holds)(qint64) const);
     // Makes sure the row of a line's meeting exists before the line is written (another program may have
     // deleted it).
     void restoreMeetingRow(qint64 meetingID);
@@ -159,7 +174,8 @@ private:
     bool openFile();
     // Makes `db` the context's connection.
     void useDatabase(SqliteDatabase db, Kind kind);
-    // The statements, and for a store file written with Durability::onCheckpoint its checkpointer, on m_db.
+    // The statements, and for a store file written with Durability::onCheckpoint its checkpointer, on m_db (whose
+    // file is m_identity).
     void attachToDatabase();
     // Writes every pending change (all together, else each alone); throws a failure of the disk or a damage.
     void writeChanges();
@@ -168,6 +184,14 @@ private:
     // Returns false (and keeps the file) when no new store could be made.
     bool replaceDamagedFile(const std::exception_ptr &damage);
     void noteKeptAside(const QString &asidePath, bool damagedWhileSaving);
+    // The checkpointer found another file (or none) at the store's path: when it is so, makes a new store there.
+    void storeLost();
+    // Makes a new store at the path with every meeting of this run, read from the file still open; the pending
+    // changes follow with the next save. Keeps the open file (and says so) when no new store can be made.
+    void remakeLostStore();
+    // The trouble a failure to open or write means, as the user is told it: a read-only folder without a store to
+    // read has no earlier meetings to show.
+    std::optional<StoreTrouble> troubleOf(const std::exception_ptr &failure) const;
     void scheduleRetry();
     void cancelRetry();
     void retry();
@@ -180,6 +204,8 @@ private:
     SqliteDatabase m_db;
     std::optional<MeetingTables> m_tables; // over m_db
     std::unique_ptr<StoreCheckpointer> m_checkpointer;
+    std::optional<StoreFile::Identity> m_identity; // of the open store file
+    std::set<qint64> m_meetingsOfThisRun;          // inserted by this run
     ObjectRegistry<Meeting> m_meetings;
     ObjectRegistry<MeetingLine> m_lines;
     qint64 m_lastMeetingID = 0;

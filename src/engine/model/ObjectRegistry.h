@@ -60,6 +60,15 @@ public:
             (byCascade ? m_cascaded : m_deleted).insert(id);
     }
 
+    // A new record that was never written takes another identifier (`object` already holds it).
+    void renumber(qint64 oldID, const std::shared_ptr<T> &object)
+    {
+        m_live.erase(oldID);
+        m_inserted.erase(oldID);
+        remember(object);
+        markInserted(object);
+    }
+
     bool isInserted(qint64 id) const { return m_inserted.contains(id); }
     bool isUpdated(qint64 id) const { return m_updated.contains(id); }
     bool isDeleted(qint64 id) const { return m_deleted.contains(id) || m_cascaded.contains(id); }

@@ -138,6 +138,9 @@ SqliteDatabase::SqliteDatabase(const QString &path, Access access)
     case Access::readWrite:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
+    case Access::existing:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
     case Access::readOnly:
         flags |= SQLITE_OPEN_READONLY;
         break;
@@ -222,6 +225,19 @@ void SqliteDatabase::setCommitHook(std::function<void(int walPages)> hook)
         return SQLITE_OK;
     };
     sqlite3_wal_hook(m_db, m_commitHook ? +call : nullptr, m_commitHook.get());
+}
+
+bool SqliteDatabase::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") != 0;
+}
+
+void SqliteDatabase::syncJournal()
+{
+    sqlite3_file *journal = nullptr;
+    check(m_db, sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal));
+    if (journal && journal->pMethods)
+        check(m_db, journal->pMethods->xSync(journal, SQLITE_SYNC_NORMAL));
 }
 
 bool SqliteDatabase::inTransaction() const

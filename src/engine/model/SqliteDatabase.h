@@ -49,6 +49,7 @@ class SqliteDatabase {
 public:
     enum class Access {
         readWrite, // creating the file when missing
+        existing,  // an existing file, read and written; never made
         readOnly,  // an existing file, never written
         immutable, // an existing file that nobody writes while it is open: needs no journal files beside it, so a
                    // file in a read-only folder can be read
@@ -68,6 +69,11 @@ public:
     qint64 totalChanges() const;
     bool inTransaction() const;
     bool isOpen() const { return m_db != nullptr; }
+    // The connection cannot write its file: opened read-only, or opened for writing where SQLite could open the
+    // file for reading only (a read-only file or disk), which it does without failing.
+    bool isReadOnly() const;
+    // Waits until the WAL journal the connection has open is on the disk (nothing when none is open).
+    void syncJournal();
     // While on, closing the connection neither checkpoints the WAL journal into the file nor deletes it, so a
     // file that turns out to be unusable is left exactly as it was found.
     void setLeavesFilesAsFoundOnClose(bool leave);

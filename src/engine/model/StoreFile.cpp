@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace StoreFile {
 
@@ -17,6 +18,10 @@ namespace {
 
 const QString category = QStringLiteral("store");
 const QStringList journalSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+const char *const meetingColumns = "id, started_at, duration, source_code, target_code, cloud_id, synced_at, is_finished";
+constexpr int meetingColumnCount = 8;
+const char *const lineColumns = "id, meeting_id, line_index, original, translation, is_mine, timestamp";
+constexpr int lineColumnCount = 7;
 
 // Every table and column the statements use, and a first read of both tables.
 void checkWhole(const SqliteDatabase &db)
@@ -50,6 +55,20 @@ void inspect(const QString &path)
     checkUsable(db);
 }
 
+// Whether this run can write `db` now: a commit that rewrites the schema version as it is. SQLite opens a file
+// it may not write for reading only, silently, when the journal files it needs already exist; and a full disk
+// shows only when the journal has to grow.
+void checkWritable(SqliteDatabase &db)
+{
+    if (db.isReadOnly())
+        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_READONLY,
+                                  QStringLiteral("the store file or its folder can only be read"));
+    const QByteArray version = QByteArray::number(db.scalar("PRAGMA user_version"));
+    SqliteTransaction transaction(db);
+    db.exec(QByteArray("PRAGMA user_version = " + version).constData());
+    transaction.commit();
+}
+
 void configure(SqliteDatabase &db, bool inMemory, Durability durability)
 {
     db.exec("PRAGMA foreign_keys = ON");
@@ -68,6 +87,8 @@ void configure(SqliteDatabase &db, bool inMemory, Durability durability)
     }
     StoreSchema::migrate(db);
     checkWhole(db);
+    if (!inMemory)
+        checkWritable(db);
 }
 
 SqliteDatabase openConfigured(const QString &path, Durability durability)
@@ -104,24 +125,35 @@ void removeWithJournals(const QString &path)
         QFile::remove(path + suffix);
 }
 
-// Copies the rows of `table` that can be read from `from` into `to`, reading the table itself (never an index,
-// which may be the damaged part); returns how many. A read that fails ends the copy with the rows read so far.
-qint64 copyRows(const SqliteDatabase &from, SqliteDatabase &to, const char *table, const char *columns, int count)
+SqliteStatement insertOrIgnore(SqliteDatabase &to, const char *table, const char *columns, int count)
 {
     QByteArray placeholders;
     for (int i = 1; i <= count; ++i)
         placeholders += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+    return to.prepare(QByteArray("INSERT OR IGNORE INTO ") + table + " (" + columns + ") VALUES (" + placeholders +
+                      ")");
+}
+
+// Writes each row `read` gives into `write`, counting them in `copied` (which holds the rows before a failure).
+void copyEach(SqliteStatement &read, SqliteStatement &write, int count, qint64 &copied)
+{
+    while (read.step()) {
+        for (int column = 0; column < count; ++column)
+            write.bindValue(column + 1, read, column);
+        write.run();
+        ++copied;
+    }
+}
+
+// Copies the rows of `table` that can be read from `from` into `to`, reading the table itself (never an index,
+// which may be the damaged part); returns how many. A read that fails ends the copy with the rows read so far.
+qint64 copyRows(const SqliteDatabase &from, SqliteDatabase &to, const char *table, const char *columns, int count)
+{
     SqliteStatement read = from.prepare(QByteArray("SELECT ") + columns + " FROM " + table + " NOT INDEXED");
-    SqliteStatement write =
-        to.prepare(QByteArray("INSERT OR IGNORE INTO ") + table + " (" + columns + ") VALUES (" + placeholders + ")");
+    SqliteStatement write = insertOrIgnore(to, table, columns, count);
     qint64 copied = 0;
     try {
-        while (read.step()) {
-            for (int column = 0; column < count; ++column)
-                write.bindValue(column + 1, read, column);
-            write.run();
-            ++copied;
-        }
+        copyEach(read, write, count, copied);
     } catch (...) {
         if (StoreTroubles::isEnvironmental(std::current_exception()))
             throw;
@@ -132,10 +164,18 @@ qint64 copyRows(const SqliteDatabase &from, SqliteDatabase &to, const char *tabl
 
 } // namespace
 
-QString asidePath(const QString &path, const QDateTime &now)
+std::optional<Identity> identity(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return Identity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+QString asidePath(const QString &path, const QDateTime &now, const QString &label)
 {
     const QString stamp = QLocale::c().toString(now.toUTC(), QStringLiteral("yyyyMMdd-HHmmss'Z'"));
-    const QString base = path + QStringLiteral(".unusable-") + stamp;
+    const QString base = path + QLatin1Char('.') + label + QLatin1Char('-') + stamp;
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = base + QLatin1Char('-') + QString::number(n);
@@ -196,10 +236,8 @@ SqliteDatabase replaceDamaged(SqliteDatabase &damaged, const QString &path, cons
         SqliteDatabase copy(copyPath);
         StoreSchema::migrate(copy);
         SqliteTransaction transaction(copy);
-        meetings = copyRows(damaged, copy, "meeting",
-                            "id, started_at, duration, source_code, target_code, cloud_id, synced_at, is_finished", 8);
-        lines = copyRows(damaged, copy, "meeting_line",
-                         "id, meeting_id, line_index, original, translation, is_mine, timestamp", 7);
+        meetings = copyRows(damaged, copy, "meeting", meetingColumns, meetingColumnCount);
+        lines = copyRows(damaged, copy, "meeting_line", lineColumns, lineColumnCount);
         copy.exec("DELETE FROM meeting_line WHERE meeting_id NOT IN (SELECT id FROM meeting)");
         transaction.commit();
     } catch (...) {
@@ -222,6 +260,44 @@ SqliteDatabase replaceDamaged(SqliteDatabase &damaged, const QString &path, cons
     if (keptAside)
         *keptAside = aside;
     return open(path, now, durability, keptAside);
+}
+
+qint64 copyMeetings(const SqliteDatabase &from, SqliteDatabase &to, const std::set<qint64> &ids)
+{
+    SqliteStatement readMeeting = from.prepare(QByteArray("SELECT ") + meetingColumns + " FROM meeting WHERE id = ?1");
+    SqliteStatement readLines =
+        from.prepare(QByteArray("SELECT ") + lineColumns + " FROM meeting_line WHERE meeting_id = ?1");
+    SqliteStatement writeMeeting = insertOrIgnore(to, "meeting", meetingColumns, meetingColumnCount);
+    SqliteStatement writeLine = insertOrIgnore(to, "meeting_line", lineColumns, lineColumnCount);
+    SqliteTransaction transaction(to);
+    qint64 copied = 0;
+    for (const qint64 id : ids) {
+        qint64 meetings = 0;
+        qint64 lines = 0;
+        readMeeting.bind(1, id);
+        copyEach(readMeeting, writeMeeting, meetingColumnCount, meetings);
+        readMeeting.reset();
+        if (meetings == 0)
+            continue;
+        readLines.bind(1, id);
+        copyEach(readLines, writeLine, lineColumnCount, lines);
+        readLines.reset();
+        copied += meetings;
+    }
+    transaction.commit();
+    return copied;
+}
+
+QString clearLostPlace(const QString &path, const QDateTime &now)
+{
+    // The journal files are the lost file's: a file moved in over it comes alone, and would read them as its own.
+    for (const QString &suffix : journalSuffixes.mid(1))
+        QFile::remove(path + suffix);
+    if (!QFileInfo::exists(path))
+        return {};
+    const QString aside = asidePath(path, now, QStringLiteral("replaced"));
+    moveAside(path, aside);
+    return aside;
 }
 
 void prepareToClose(SqliteDatabase &db)

@@ -74,6 +74,17 @@ bool isDamage(const std::exception_ptr &error)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+bool isTakenIdentifier(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::PlatformError &e) {
+        return e.domain() == QLatin1String("SQLite") && e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+    } catch (...) {
+    }
+    return false;
+}
+
 std::optional<StoreTrouble> ofWriteFailure(const std::exception_ptr &error, const QString &folder)
 {
     switch (sqliteCode(error).value_or(SQLITE_OK)) {
@@ -101,6 +112,10 @@ QString text(StoreTrouble trouble)
         return QCoreApplication::translate(
             "Orvinta", "Meetings can't be saved on this computer right now: the data folder is read-only. "
                             "Earlier meetings are still shown in History.");
+    case StoreTrouble::readOnlyWithoutStore:
+        return QCoreApplication::translate(
+            "Orvinta", "Meetings can't be saved on this computer right now: the data folder is read-only. "
+                       "This run's meetings are kept only until you quit.");
     case StoreTrouble::diskFull:
         return QCoreApplication::translate("Orvinta",
                                            "Meetings can't be saved on this computer right now: the disk is full.");
@@ -129,6 +144,19 @@ QString keptAsideText(const QString &asidePath, bool damagedWhileSaving)
         .arg(asidePath);
 }
 
+QString lostStoreText(const QString &replacementPath)
+{
+    if (!replacementPath.isEmpty()) {
+        return QCoreApplication::translate(
+                   "Orvinta", "The meetings file was replaced while Orvinta was running. The file found in its place "
+                              "was kept as %1, and a new one was started with this run's meetings.")
+            .arg(replacementPath);
+    }
+    return QCoreApplication::translate(
+        "Orvinta", "The meetings file was deleted, moved or replaced while Orvinta was running. A new one was "
+                   "started in its place with this run's meetings.");
+}
+
 QString logWords(StoreTrouble trouble)
 {
     switch (trouble) {
@@ -136,6 +164,8 @@ QString logWords(StoreTrouble trouble)
         return QStringLiteral("the store could not be opened; kept in memory only");
     case StoreTrouble::readOnly:
         return QStringLiteral("the store is read-only");
+    case StoreTrouble::readOnlyWithoutStore:
+        return QStringLiteral("the data folder is read-only");
     case StoreTrouble::diskFull:
         return QStringLiteral("the disk is full");
     case StoreTrouble::newerVersion:

@@ -28,6 +28,10 @@
         <translation>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. Earlier meetings are still shown in History.</translation>
     </message>
     <message>
+        <source>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. This run&apos;s meetings are kept only until you quit.</source>
+        <translation>Meetings can&apos;t be saved on this computer right now: the data folder is read-only. This run&apos;s meetings are kept only until you quit.</translation>
+    </message>
+    <message>
         <source>Meetings can&apos;t be saved on this computer right now: the disk is full.</source>
         <translation>Meetings can&apos;t be saved on this computer right now: the disk is full.</translation>
     </message>
@@ -46,6 +50,14 @@
     <message>
         <source>The meetings file was damaged. It was kept as %1, and a new one was started with the meetings that could be read.</source>
         <translation>The meetings file was damaged. It was kept as %1, and a new one was started with the meetings that could be read.</translation>
+    </message>
+    <message>
+        <source>The meetings file was deleted, moved or replaced while Orvinta was running. A new one was started in its place with this run&apos;s meetings.</source>
+        <translation>The meetings file was deleted, moved or replaced while Orvinta was running. A new one was started in its place with this run&apos;s meetings.</translation>
+    </message>
+    <message>
+        <source>The meetings file was replaced while Orvinta was running. The file found in its place was kept as %1, and a new one was started with this run&apos;s meetings.</source>
+        <translation>The meetings file was replaced while Orvinta was running. The file found in its place was kept as %1, and a new one was started with this run&apos;s meetings.</translation>
     </message>
     <message>
         <source>Your sign-in could not be saved in the keyring, so it will not be remembered after you quit Orvinta. Check that a Secret Service keyring is running and unlocked, then sign in again.</source>

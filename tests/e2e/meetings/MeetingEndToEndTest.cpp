@@ -6,6 +6,8 @@
 #include "engine/model/MeetingLine.h"
 #include "engine/model/MeetingQuery.h"
 #include "engine/model/ModelContext.h"
+#include "engine/model/SqliteDatabase.h"
+#include "support/ScratchMount.h"
 #include "support/audio/PrivatePulseServer.h"
 #include "support/speech/HeardSentence.h"
 #include "support/testcontrol/MeetingPage.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -498,4 +501,92 @@ TEST_F(MeetingOnChangingSoundTest, ASoundServerThatHangsMidMeetingIsLostUntilItA
     EXPECT_EQ(app->quit(), 0);
     EXPECT_EQ(logged(QStringLiteral(" WARN [audio] system audio capture lost: ")), 1);
     expectAllLinesStored(shownFinal);
+}
+
+namespace {
+
+// The store on the disk as the user meets it: a folder that is read-only at launch with the journal files an
+// earlier run left beside the store, a store file deleted while a meeting runs.
+class MeetingStoreOnDiskTest : public MeetingEndToEndTest {
+protected:
+    bool bannerSays(const QString &part)
+    {
+        return app->isShown(QStringLiteral("errorBanner")) && text(QStringLiteral("errorMessage")).contains(part);
+    }
+
+    // Presses Stop and waits until Start can be pressed again (a notice on the banner may stay).
+    void stopShowingNotice()
+    {
+        ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+        ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    }
+
+    // The texts of the lines of the one meeting the store at `path` holds, which must be finished.
+    static QStringList storedLines(const QString &path)
+    {
+        auto store = ModelContext::open(path);
+        const auto meetings = store->fetch(MeetingQuery::all());
+        EXPECT_EQ(meetings.size(), 1u);
+        if (meetings.size() != 1)
+            return {};
+        EXPECT_TRUE(meetings[0]->isFinished());
+        return originals(*meetings[0]);
+    }
+};
+
+} // namespace
+
+TEST_F(MeetingStoreOnDiskTest, AReadOnlyFolderWithAnEarlierRunsJournalFilesShowsItsBannerAtLaunchAndTheMeetingIsKept)
+{
+    ScratchMount disk(64 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
+    QProcessEnvironment onDisk;
+    onDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    const QString store = disk.filePath(QStringLiteral("Orvinta/meetings.sqlite"));
+    ASSERT_NO_FATAL_FAILURE(launch(onDisk));
+    EXPECT_EQ(app->quit(), 0);
+    ASSERT_TRUE(QFileInfo::exists(store));
+    {
+        // What an earlier run often leaves: the journal emptied but kept, and the shared memory.
+        SqliteDatabase db(store);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        db.setLeavesFilesAsFoundOnClose(true);
+    }
+    ASSERT_TRUE(QFileInfo::exists(store + QStringLiteral("-shm")));
+    ASSERT_TRUE(disk.remount(true));
+
+    ASSERT_NO_FATAL_FAILURE(launch(onDisk));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return bannerSays(QStringLiteral("read-only")); }, patience))
+        << "no banner at launch: " << text(QStringLiteral("errorMessage")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+
+    // The folder can be written again: the retry writes the meeting, and the banner goes.
+    ASSERT_TRUE(disk.remount(false));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("errorBanner")); }, patience))
+        << "the banner stays: " << text(QStringLiteral("errorMessage")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, secondSentence));
+    ASSERT_NO_FATAL_FAILURE(stopMeeting());
+    const QStringList shownFinal = finalLines();
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_EQ(storedLines(store), shownFinal);
+}
+
+TEST_F(MeetingStoreOnDiskTest, AStoreFileDeletedDuringAMeetingIsMadeAgainWithTheMeetingAndTheBannerSaysSo)
+{
+    launch();
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("audioSource.system")));
+    ASSERT_NO_FATAL_FAILURE(startMeeting());
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
+    ASSERT_TRUE(QFile::remove(storePath()));
+    ASSERT_NO_FATAL_FAILURE(speak(computerSound, secondSentence));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return bannerSays(QStringLiteral("deleted, moved or replaced")); },
+                                        patience))
+        << "no word of it: " << text(QStringLiteral("errorMessage")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(stopShowingNotice());
+    const QStringList shownFinal = finalLines();
+    EXPECT_EQ(app->quit(), 0);
+    EXPECT_EQ(storedLines(storePath()), shownFinal);
 }

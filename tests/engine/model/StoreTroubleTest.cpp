@@ -1,14 +1,21 @@
 // A store that cannot take every write: a change the store refuses, a meeting deleted behind the context's back,
-// a read-only folder and a full disk. Real SQLite files throughout; the disks are small tmpfs mounts.
+// a read-only folder and a full disk (with and without the journal files an earlier run left), a damaged file,
+// a file deleted, moved or replaced while open. Real SQLite files throughout; the disks are small tmpfs mounts.
 #include "engine/model/ModelContext.h"
 
 #include "core/AppError.h"
 #include "engine/model/StoreFixture.h"
+#include "support/EventLoop.h"
 #include "support/ScratchMount.h"
 #include "support/speech/LogWatch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -258,4 +265,210 @@ TEST_F(StoreTroubleTest, ADamagedLineIndexFoundWhileSavingKeepsTheFileAsideAndLo
                           "WHERE meeting_id = 1"),
               3)
         << "the new file's index is whole";
+}
+
+namespace {
+
+// Closes a store the way an earlier run often left it: the journal emptied but kept, the shared memory kept.
+void leaveJournalFiles(const QString &file)
+{
+    SqliteDatabase db(file);
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    db.setLeavesFilesAsFoundOnClose(true);
+}
+
+// Overwrites the last leaf page of the line table itself (not an index) in the closed store at `file` with a
+// copy of its first: the file still opens, and its largest line identifier reads as that of the first page.
+void damageLastLinePage(const QString &file)
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 pageSize = 0;
+    {
+        SqliteDatabase db(file);
+        pageSize = db.scalar("PRAGMA page_size");
+        first = db.scalar("SELECT pageno FROM dbstat WHERE name = 'meeting_line' AND pagetype = 'leaf' ORDER BY path "
+                          "LIMIT 1");
+        last = db.scalar("SELECT pageno FROM dbstat WHERE name = 'meeting_line' AND pagetype = 'leaf' ORDER BY path "
+                         "DESC LIMIT 1");
+    }
+    ASSERT_GT(first, 0);
+    ASSERT_NE(first, last) << "the table needs more than one leaf";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((first - 1) * pageSize));
+    const QByteArray page = f.read(pageSize);
+    ASSERT_TRUE(f.seek((last - 1) * pageSize));
+    f.write(page);
+}
+
+} // namespace
+
+TEST_F(StoreTroubleTest, AReadOnlyOrFullDiskShowsAtLaunchWhateverJournalFilesAnEarlierRunLeftAndTheRetryWritesThisRun)
+{
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "full disk");
+        ScratchMount disk(4 << 20);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
+        const QString file = storeWithOneMeeting(disk);
+        leaveJournalFiles(file);
+        ASSERT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+        ASSERT_GT(QFileInfo(file + QStringLiteral("-shm")).size(), 0);
+        if (readOnly)
+            ASSERT_TRUE(disk.remount(true));
+        else
+            ASSERT_GT(disk.fill(QStringLiteral("filler")), 0);
+
+        auto context = openAt(file);
+        const StoreTrouble expected = readOnly ? StoreTrouble::readOnly : StoreTrouble::diskFull;
+        EXPECT_EQ(context->trouble(), expected) << "no banner at launch";
+        ASSERT_EQ(context->fetch(MeetingQuery::all()).size(), 1u) << "History shows what is on disk";
+        auto meeting = makeMeeting(*context, t0.addSecs(60), false);
+        addLine(*context, meeting, 0);
+        EXPECT_THROW(context->save(), core::PlatformError);
+        m_clock.advance(retryInterval);
+        EXPECT_EQ(context->trouble(), expected);
+
+        // The folder can be written again: the retry opens the store and its journal files for writing.
+        if (readOnly)
+            ASSERT_TRUE(disk.remount(false));
+        else
+            ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        m_clock.advance(retryInterval);
+        EXPECT_FALSE(context->trouble()) << "the banner stays";
+        EXPECT_FALSE(context->hasChanges());
+        addLine(*context, meeting, 1);
+        meeting->setFinished(true);
+        EXPECT_NO_THROW(context->save());
+        context.reset();
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting WHERE is_finished = 1"), 2);
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 3);
+    }
+}
+
+TEST_F(StoreTroubleTest, ADataFolderThatCannotBeMadeDoesNotPromiseEarlierMeetingsAndIsMadeOnceItCanBe)
+{
+    ScratchMount disk(1 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs on this machine (" << disk.error().toStdString() << ")";
+    ASSERT_TRUE(disk.remount(true));
+    const QString file = disk.filePath(QStringLiteral("Orvinta/meetings.sqlite"));
+
+    auto context = openAt(file);
+    ASSERT_TRUE(context->trouble());
+    const QString shown = StoreTroubles::text(*context->trouble());
+    EXPECT_TRUE(shown.contains(QStringLiteral("read-only"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Earlier meetings"))) << shown.toStdString();
+    EXPECT_TRUE(context->fetch(MeetingQuery::all()).empty());
+
+    addLine(*context, makeMeeting(*context), 0);
+    EXPECT_THROW(context->save(), core::PlatformError);
+    ASSERT_TRUE(disk.remount(false));
+    m_clock.advance(retryInterval);
+    EXPECT_FALSE(context->trouble());
+    EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 1);
+}
+
+TEST_F(StoreTroubleTest, ADamagedLinePageThatGivesATakenIdentifierKeepsTheFileAsideAndLosesNoLine)
+{
+    {
+        auto context = openStore();
+        for (int m = 0; m < 120; ++m) {
+            auto earlier = makeMeeting(*context, t0.addSecs(-3600 * (m + 1)));
+            for (int i = 0; i < 5; ++i)
+                addLine(*context, earlier, i, QStringLiteral("an earlier line of what was said, number %1").arg(i));
+        }
+        context->save();
+    }
+    damageLastLinePage(path());
+    const QByteArray damaged = readFile(path());
+
+    auto context = openStore();
+    ASSERT_FALSE(context->isInMemory()) << "the damage does not show when the file is opened";
+    QSignalSpy notices(context.get(), &ModelContext::noticeGiven);
+    auto meeting = makeMeeting(*context, t0, false);
+    for (int i = 0; i < 3; ++i) {
+        addLine(*context, meeting, i, QStringLiteral("said %1").arg(i));
+        EXPECT_NO_THROW(context->save());
+    }
+    meeting->setFinished(true);
+    EXPECT_NO_THROW(context->save());
+
+    EXPECT_EQ(storeErrorsContaining(QStringLiteral("dropped it")), 0);
+    ASSERT_EQ(notices.count(), 1) << "the user is told once";
+    const QStringList aside =
+        QDir(m_dir.path()).entryList({QStringLiteral("meetings.sqlite.unusable-*[^lm]")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(m_dir.filePath(aside[0])), damaged) << "the damaged file is kept as it was";
+    EXPECT_FALSE(context->hasChanges());
+    context.reset();
+    EXPECT_EQ(storedMeetings(), 121);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM meeting_line WHERE original LIKE 'said %'"), 3);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM meeting_line l JOIN meeting m ON m.id = l.meeting_id "
+                          "WHERE l.original LIKE 'said %' AND m.started_at = (SELECT max(started_at) FROM meeting) "
+                          "AND m.is_finished = 1"),
+              3);
+    EXPECT_EQ(storedCount("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+}
+
+TEST_F(StoreTroubleTest, AStoreFileDeletedMovedOrReplacedWhileOpenIsMadeAgainWithEveryMeetingOfThisRun)
+{
+    for (const char *loss : {"deleted", "moved", "replaced"}) {
+        SCOPED_TRACE(loss);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("meetings.sqlite"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.sqlite"));
+        {
+            auto earlierRun = openAt(file);
+            addLine(*earlierRun, makeMeeting(*earlierRun, t0.addDays(-1)), 0, QStringLiteral("earlier"));
+            earlierRun->save();
+            auto other = openAt(elsewhere);
+            addLine(*other, makeMeeting(*other, t0.addDays(-2)), 0, QStringLiteral("other"));
+            other->save();
+        }
+        auto context = openAt(file);
+        QSignalSpy notices(context.get(), &ModelContext::noticeGiven);
+        auto finished = makeMeeting(*context, t0);
+        addLine(*context, finished, 0, QStringLiteral("said 0"));
+        context->save();
+        auto meeting = makeMeeting(*context, t0.addSecs(60), false);
+        addLine(*context, meeting, 0, QStringLiteral("said 1"));
+        context->save();
+        m_clock.advanceSeconds(2);
+
+        if (loss == std::string_view("deleted"))
+            ASSERT_TRUE(QFile::remove(file));
+        else if (loss == std::string_view("moved"))
+            ASSERT_TRUE(QFile::rename(file, dir.filePath(QStringLiteral("moved.sqlite"))));
+        else
+            ASSERT_EQ(std::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(file).constData()), 0);
+        addLine(*context, meeting, 1, QStringLiteral("said 2"));
+        context->save();
+        ASSERT_TRUE(testing_support::runUntil([&] { return notices.count() > 0; })) << "not noticed";
+        EXPECT_EQ(notices.count(), 1);
+        EXPECT_TRUE(context->notice()->contains(QStringLiteral("a new one was started"), Qt::CaseInsensitive))
+            << context->notice()->toStdString();
+        addLine(*context, meeting, 2, QStringLiteral("said 3"));
+        meeting->setFinished(true);
+        EXPECT_NO_THROW(context->save());
+        context.reset();
+
+        // The store at the path holds this run's meetings with every line, and nothing of the lost file's past.
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting"), 2);
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting WHERE is_finished = 1"), 2);
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line WHERE original LIKE 'said %'"), 4);
+        EXPECT_EQ(count(file, "SELECT count(*) FROM meeting_line"), 4);
+        EXPECT_EQ(count(file, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+        if (loss == std::string_view("moved")) {
+            // The moved file is whole where it went, with what was written before the move.
+            const QString moved = dir.filePath(QStringLiteral("moved.sqlite"));
+            EXPECT_EQ(count(moved, "SELECT count(*) FROM meeting_line WHERE original IN ('earlier', 'said 0', 'said 1')"), 3);
+        }
+        if (loss == std::string_view("replaced")) {
+            const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("meetings.sqlite.replaced-*[^lm]")});
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(count(dir.filePath(kept[0]), "SELECT count(*) FROM meeting_line WHERE original = 'other'"), 1);
+        }
+    }
 }

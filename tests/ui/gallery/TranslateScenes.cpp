@@ -151,11 +151,15 @@ void addTranslateScenes(Gallery &gallery)
         const std::pair<const char *, QString> storeTexts[] = {
             {"kept-in-memory", StoreTroubles::text(StoreTrouble::keptInMemory)},
             {"read-only", StoreTroubles::text(StoreTrouble::readOnly)},
+            {"read-only-without-store", StoreTroubles::text(StoreTrouble::readOnlyWithoutStore)},
             {"disk-full", StoreTroubles::text(StoreTrouble::diskFull)},
             {"write-failed", StoreTroubles::text(StoreTrouble::writeFailed)},
             {"newer-version", StoreTroubles::text(StoreTrouble::newerVersion)},
             {"kept-aside", StoreTroubles::keptAsideText(kept, false)},
             {"damaged", StoreTroubles::keptAsideText(kept, true)},
+            {"lost", StoreTroubles::lostStoreText()},
+            {"replaced", StoreTroubles::lostStoreText(
+                             QStringLiteral("/home/user/.local/share/Orvinta/meetings.sqlite.replaced-20260314-092653Z"))},
         };
         fakes.meeting.setPhase(Phase::running);
         fakes.meeting.setStartedAt(QDateTime::currentDateTime().addSecs(-95));

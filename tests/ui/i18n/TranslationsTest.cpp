@@ -120,7 +120,8 @@ TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
 {
     QTranslator table;
     ASSERT_TRUE(table.load(QStringLiteral("orvinta_en"), QStringLiteral(":/i18n")));
-    for (const StoreTrouble trouble : {StoreTrouble::keptInMemory, StoreTrouble::readOnly, StoreTrouble::diskFull,
+    for (const StoreTrouble trouble : {StoreTrouble::keptInMemory, StoreTrouble::readOnly,
+                                       StoreTrouble::readOnlyWithoutStore, StoreTrouble::diskFull,
                                        StoreTrouble::writeFailed, StoreTrouble::newerVersion}) {
         const QString shown = StoreTroubles::text(trouble);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Meetings can't be saved on this computer right now: ")));
@@ -131,6 +132,8 @@ TEST_F(Translations, theStoreTroublesAreInTheTableUnderTheOneContext)
         const QString key = StoreTroubles::keptAsideText(QStringLiteral("%1"), damaged);
         EXPECT_EQ(table.translate(ui::textContext, key.toUtf8().constData()), key);
     }
+    for (const QString &key : {StoreTroubles::lostStoreText(), StoreTroubles::lostStoreText(QStringLiteral("%1"))})
+        EXPECT_EQ(table.translate(ui::textContext, key.toUtf8().constData()), key);
 }
 
 TEST_F(Translations, theCaptureLossTextIsInTheTableUnderTheOneContext)
