@@ -53,7 +53,10 @@ void setObserver(SecretService *service, std::weak_ptr<PromptObserver> observer)
 } // namespace platform
 
 // A Secret Service proxy that tells the call in flight about its prompts, and never cancels one: a prompt is the
-// user's to answer or dismiss (and gnome-keyring 42 aborts when a client dismisses an unlock prompt it shows).
+// user's to answer or dismiss. gnome-keyring 42 aborts on the prompt's Dismiss while its unlock prompt is on the
+// screen (it takes the dismissed prompt off its queue of unlocks and starts it again while its unlock is still in
+// flight), so a prompt left when the program quits stays for the user; answered then, the daemon logs critical
+// warnings about the caller that left and goes on working, unlocked.
 struct OrvintaPromptAwareService {
     SecretService parent;
 };
@@ -334,12 +337,40 @@ void onStore(GObject *source, GAsyncResult *result, gpointer data)
     Call<bool>::complete(data, finishedWithoutError(error) && stored);
 }
 
+// A removal between its two steps: the clear call, then the search for what it left.
+struct Removal {
+    gpointer call;
+    GHashTable *attributes;
+    ~Removal() { g_hash_table_unref(attributes); }
+};
+
+void onRemainingSearched(GObject *source, GAsyncResult *result, gpointer data)
+{
+    const std::unique_ptr<Removal> removal(static_cast<Removal *>(data));
+    GError *error = nullptr;
+    GList *remaining = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
+    const bool searched = finishedWithoutError(error);
+    Call<bool>::complete(removal->call, searched && !remaining);
+    g_list_free_full(remaining, g_object_unref);
+}
+
 void onClear(GObject *source, GAsyncResult *result, gpointer data)
 {
+    std::unique_ptr<Removal> removal(static_cast<Removal *>(data));
     GError *error = nullptr;
-    // False without an error: there was nothing to remove.
+    // False without an error says only that nothing was removed: the clear call passes over an item in a locked
+    // collection without a word. So a removal is done when no item is left, which a search (that never prompts)
+    // tells.
     secret_service_clear_finish(SECRET_SERVICE(source), result, &error);
-    Call<bool>::complete(data, finishedWithoutError(error));
+    if (!finishedWithoutError(error)) {
+        Call<bool>::complete(removal->call, false);
+        return;
+    }
+    GCancellable *cancellable = (*static_cast<std::shared_ptr<CallBase> *>(removal->call))->cancellable;
+    GHashTable *attributes = removal->attributes;
+    // Locked items too, left locked: no flag to unlock them or to load their secrets.
+    secret_service_search(SECRET_SERVICE(source), schema(), attributes, SECRET_SEARCH_ALL, cancellable,
+                          &onRemainingSearched, removal.release());
 }
 
 // The item's attributes, for one libsecret call.
@@ -407,7 +438,8 @@ QCoro::Task<bool> LibsecretStore::remove(QString service, QString account)
     return enqueue<bool>(m_queue, false, [service, account](SecretService *secrets, GCancellable *cancellable,
                                                             gpointer data) {
         const Attributes attributes(service, account);
-        secret_service_clear(secrets, schema(), attributes.table, cancellable, &onClear, data);
+        secret_service_clear(secrets, schema(), attributes.table, cancellable, &onClear,
+                             new Removal{data, g_hash_table_ref(attributes.table)});
     });
 }
 

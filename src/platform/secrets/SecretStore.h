@@ -21,7 +21,8 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) = 0;
     // Replaces the item (or adds it). False when it could not be stored.
     virtual QCoro::Task<bool> write(QString service, QString account, QByteArray data) = 0;
-    // Removes the item if there is one. False when the store could not be reached.
+    // Removes the item if there is one. False when the store could not be reached or the item is still there (a
+    // locked store may refuse to remove it without asking the user, and then it does not ask).
     virtual QCoro::Task<bool> remove(QString service, QString account) = 0;
 };
 

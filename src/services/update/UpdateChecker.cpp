@@ -65,6 +65,11 @@ std::optional<QUrl> UpdateChecker::usableDownloadURL(const QString &text)
     // lower-cases the scheme it parses, so the scheme is compared as it was written.
     if (!url.isValid() || !text.startsWith(u"https://"_s) || url.host().isEmpty())
         return std::nullopt;
+    // No user information, not even an empty one ("https://@host"): the browser would be handed a password, or a
+    // name that reads as the host ("https://host.example@other.example" leads to other.example).
+    static const QRegularExpression userInformation(u"^https://[^/?#]*@"_s);
+    if (userInformation.match(text).hasMatch() || !url.userInfo().isEmpty())
+        return std::nullopt;
     return url;
 }
 

@@ -86,7 +86,7 @@ public:
     QCoro::Task<void> run(core::CancelToken cancel);
 
     // The address when `text` is a valid absolute address "https://host/..." (the scheme written exactly so, a
-    // host present); else none.
+    // host present, no user information); else none. Only such an address is ever handed to the browser.
     static std::optional<QUrl> usableDownloadURL(const QString &text);
     // "/v1/app/version?platform=linux&version=<version, percent-encoded>".
     static QString requestPath(const QString &version);

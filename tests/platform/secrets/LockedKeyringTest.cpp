@@ -56,6 +56,17 @@ protected:
         EXPECT_TRUE(PrivateKeyring::isPromptShown()) << "the prompt went away unanswered";
     }
 
+    // Unlocks the keyring, when it is locked, as the user does: a read meets the prompt, which they answer.
+    void unlockThroughAPrompt()
+    {
+        if (!keyring->isLocked())
+            return;
+        TaskProbe unlocking(store.read(service, account));
+        ASSERT_TRUE(runUntil([] { return PrivateKeyring::isPromptShown(); }));
+        ASSERT_TRUE(PrivateKeyring::answerPrompt());
+        ASSERT_TRUE(runUntil([&] { return unlocking.isDone(); }));
+    }
+
     static inline PrivateKeyring *keyring = nullptr;
     testing_support::ManualClock clock;
     platform::LibsecretStore store{clock};
@@ -84,13 +95,7 @@ TEST_F(LockedKeyringTest, ReadAndWriteWaitForTheUnlockPromptAndCompleteOnceItIsA
 
 TEST_F(LockedKeyringTest, ADismissedPromptGivesNothingAndKeepsTheItem)
 {
-    if (keyring->isLocked()) {
-        // Unlocked through the prompt of a first read.
-        TaskProbe unlocking(store.read(service, account));
-        ASSERT_TRUE(runUntil([] { return PrivateKeyring::isPromptShown(); }));
-        ASSERT_TRUE(PrivateKeyring::answerPrompt());
-        ASSERT_TRUE(runUntil([&] { return unlocking.isDone(); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(unlockThroughAPrompt());
     ASSERT_TRUE(testing_support::await(store.write(service, account, "kept")));
     ASSERT_TRUE(keyring->lock());
     TaskProbe read(store.read(service, account));
@@ -106,4 +111,23 @@ TEST_F(LockedKeyringTest, ADismissedPromptGivesNothingAndKeepsTheItem)
     ASSERT_TRUE(PrivateKeyring::answerPrompt());
     ASSERT_TRUE(runUntil([&] { return again.isDone(); }));
     EXPECT_EQ(again.result(), QByteArray("kept"));
+}
+
+// The Secret Service's clear call passes over a locked item and says only that it removed nothing: a removal
+// that leaves the item behind fails, without a prompt, and the item goes once the keyring is unlocked.
+TEST_F(LockedKeyringTest, ARemovalTheLockedKeyringRefusesFailsAndKeepsTheItemUntilItIsUnlocked)
+{
+    ASSERT_NO_FATAL_FAILURE(unlockThroughAPrompt());
+    ASSERT_TRUE(testing_support::await(store.write(service, account, "signed out")));
+    ASSERT_TRUE(keyring->lock());
+    EXPECT_FALSE(testing_support::await(store.remove(service, account)));
+    EXPECT_FALSE(PrivateKeyring::isPromptShown());
+    EXPECT_TRUE(keyring->isLocked());
+
+    ASSERT_NO_FATAL_FAILURE(unlockThroughAPrompt());
+    EXPECT_EQ(testing_support::await(store.read(service, account)), QByteArray("signed out"));
+    EXPECT_TRUE(testing_support::await(store.remove(service, account)));
+    EXPECT_EQ(testing_support::await(store.read(service, account)), std::nullopt);
+    // Nothing left to remove is a removal that succeeded.
+    EXPECT_TRUE(testing_support::await(store.remove(service, account)));
 }

@@ -152,7 +152,7 @@ TEST_F(UpdateCheckerTest, VersionsThatAreNotDigitsAndDotsAreAnInvalidReplyAndNev
     EXPECT_EQ(checker.state().update()->latestVersion, "10.20.300.4000");
 }
 
-TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
+TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddressWithAHostAndNoUserInformation)
 {
     answer(reply(false, true));
     await(checker.check());
@@ -165,7 +165,14 @@ TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
                                    "//download.orvinta.example/linux", "https://exa mple.com/x", "https//x", "",
                                    // An https address without a host is relative, not a download.
                                    "https:evil", "https:/evil/linux", "https:///linux", "https://",
-                                   "https:?x=1"}) {
+                                   "https:?x=1",
+                                   // User information in the address: the browser would be handed a password, or
+                                   // a host that reads as another one.
+                                   "https://user:password@download.orvinta.example/linux",
+                                   "https://user@download.orvinta.example/linux", "https://@download.orvinta.example/linux",
+                                   "https://:@download.orvinta.example/linux",
+                                   "https://download.orvinta.example@evil.example/linux",
+                                   "https://user%40x:pw@download.orvinta.example/linux"}) {
         for (const bool force : {true, false}) {
             LogTail log;
             answer(reply(force, false, address));
@@ -180,6 +187,9 @@ TEST_F(UpdateCheckerTest, IgnoresRepliesWithoutAnHttpsAddress)
     EXPECT_EQ(UpdateChecker::usableDownloadURL("https:relative"), std::nullopt);
     EXPECT_EQ(UpdateChecker::usableDownloadURL("https://download.orvinta.example:8443/linux?arch=x86_64"),
               QUrl("https://download.orvinta.example:8443/linux?arch=x86_64"));
+    // An "@" after the host is part of the path, the query or the fragment, not user information.
+    EXPECT_EQ(UpdateChecker::usableDownloadURL("https://download.orvinta.example/a@b?by=c@d#e@f"),
+              QUrl("https://download.orvinta.example/a@b?by=c@d#e@f"));
 }
 
 TEST_F(UpdateCheckerTest, AFailedCheckKeepsTheStateAndLogsItsCode)

@@ -126,6 +126,15 @@ bool PrivateKeyring::store(const QStringList &attributes, const QByteArray &secr
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+std::optional<QByteArray> PrivateKeyring::lookup(const QStringList &attributes)
+{
+    QProcess process;
+    process.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
 bool PrivateKeyring::lock()
 {
     bool ok = false;

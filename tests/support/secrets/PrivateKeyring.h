@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace testing_support {
 
 // A Secret Service of the test's own: a session bus and gnome-keyring on it, whose login keyring is made with a
@@ -33,6 +35,8 @@ public:
     // Stores an item in the login keyring (which must be unlocked) with secret-tool: `attributes` are pairs of
     // names and values.
     bool store(const QStringList &attributes, const QByteArray &secret);
+    // The secret of the item of `attributes` in the login keyring, which must be unlocked (a locked one prompts).
+    std::optional<QByteArray> lookup(const QStringList &attributes);
     // Locks the login keyring, as a session that logged in without a password finds it.
     bool lock();
     bool isLocked();
