@@ -164,11 +164,11 @@ void runInBackground(std::function<void()> work)
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
-CloudError unreadableBody(const RawReply &reply)
+void throwUnreadableBody(const RawReply &reply)
 {
     if (JsonReader::endsInsideValue(reply.body))
-        return cutShort(reply.status);
-    return CloudError::serverError(reply.status);
+        throw cutShort(reply.status);
+    throw RefusedReplyError(reply.status, QStringLiteral("not JSON"));
 }
 
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
@@ -269,10 +269,12 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     const auto refuseTooLarge = [status] {
         logWarn(logCategory, QStringLiteral("refused a reply larger than %1 bytes (status %2)")
                                  .arg(QString::number(maxReplyBytes), QString::number(status)));
-        return CloudError::serverError(status);
+        if (status >= 200 && status <= 299)
+            throw RefusedReplyError(status, QStringLiteral("larger than %1 bytes").arg(maxReplyBytes));
+        throw CloudError::serverError(status);
     };
     if (end == End::tooLarge)
-        throw refuseTooLarge();
+        refuseTooLarge();
 
     const QNetworkReply::NetworkError error = reply->error();
     if (!statusAttribute.isValid()) {
@@ -293,7 +295,7 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     }
     bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
     if (bytes->size() > maxReplyBytes)
-        throw refuseTooLarge();
+        refuseTooLarge();
     // Qt can end a chunked body cut by the server's close as if it were whole; one cut before its first byte
     // arrives empty (a cut later on shows in the body itself, see unreadableBody).
     if (bytes->isEmpty() && announcesBody(*reply))

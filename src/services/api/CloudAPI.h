@@ -6,6 +6,7 @@
 #include "engine/model/DecodingError.h"
 #include "services/api/CloudError.h"
 #include "services/api/JsonReader.h"
+#include "services/api/RefusedReplyError.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -98,6 +99,7 @@ struct RawReply {
 // failed transfer, time-outs included; "server_error" with the status for a redirect or for a reply body larger
 // than maxReplyBytes; the reply's "error" code, made safe for a log line or a label, or "server_error" with its
 // status for another reply outside 200-299), core::CancelledError when `cancel` fires first, or InvalidBodyError.
+// A 2xx reply refused for its size is a RefusedReplyError.
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
                                std::optional<QString> token, core::CancelToken cancel);
 
@@ -117,24 +119,24 @@ struct Decoder<std::optional<R>> {
 };
 } // namespace detail
 
-// The error of a 2xx reply whose body is not JSON. A body that ends inside its JSON value was cut short on the
-// way, even where the transfer reported no error (Qt can end a chunked body cut by the server's close as if it
-// were whole): "network_error", with the WARN line of any other cut. Anything else is "server_error" with the
-// status.
-CloudError unreadableBody(const RawReply &reply);
+// Throws the error of a 2xx reply whose body is not JSON. A body that ends inside its JSON value was cut short on
+// the way, even where the transfer reported no error (Qt can end a chunked body cut by the server's close as if
+// it were whole): "network_error", with the WARN line of any other cut. Anything else is refused
+// (RefusedReplyError).
+[[noreturn]] void throwUnreadableBody(const RawReply &reply);
 
-// Decodes a 2xx reply as R; a body that is not JSON (see unreadableBody) or not of R's form is "server_error"
-// with the reply's status.
+// Decodes a 2xx reply as R; a body that is not JSON (see throwUnreadableBody) or not of R's form is refused: a
+// RefusedReplyError, "server_error" with the reply's status.
 template<typename R>
 R decodeReply(const RawReply &reply)
 {
     const auto value = JsonReader::parse(reply.body);
     if (!value)
-        throw unreadableBody(reply);
+        throwUnreadableBody(reply);
     try {
         return detail::Decoder<R>::decode(*value);
-    } catch (const DecodingError &) {
-        throw CloudError::serverError(reply.status);
+    } catch (const DecodingError &error) {
+        throw RefusedReplyError(reply.status, error.description());
     }
 }
 
