@@ -351,6 +351,25 @@ TEST_F(CloudSyncFlowTest, UploadsAnsweredWithABrokenBodyAreNotMarkedBackedUp)
     bench.service.clearScripts();
 }
 
+TEST_F(CloudSyncFlowTest, AnUploadAnsweredWithTwoDifferentLengthsIsNotMarkedBackedUp)
+{
+    syncedBefore();
+    auto meeting = addMeeting(t0, 1);
+    FakeService::Scripted twoLengths = FakeService::Scripted::raw(200, "{}" + QByteArray(38, ' '), "application/json");
+    twoLengths.headers += {{"Content-Length", "2"}, {"Content-Length", "40"}};
+    twoLengths.closeDelimited = true;
+    twoLengths.times = 3; // however often the client may resend it
+    bench.service.script("PUT", "/v1/meetings/2023-11-14T22-13-20-000Z", twoLengths);
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "server_error", status: 200))"});
+    EXPECT_FALSE(meeting->syncedAt());
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+    bench.service.clearScripts();
+}
+
 TEST_F(CloudSyncFlowTest, ALargeDownloadIsStoredInSlicesAndOneCutShortIsFetchedAgain)
 {
     syncedBefore();
