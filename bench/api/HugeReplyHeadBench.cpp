@@ -13,6 +13,12 @@
 // its longest gap between two turns of a 1 ms timer; the fake service, which writes the head, runs on it too).
 // The connection is cut once both requests ended, so that Qt's thread stops reading: the thread reading a head
 // of 64 MiB would go on for minutes, with either arm.
+//
+// - smallRequests: what a session per request costs when nothing is wrong: 50 small GETs one after the other
+//   (a sync's downloads), through one shared manager (arg 0, connections kept) or through CloudAPI::transfer
+//   (arg 1, a new manager and connection each); plain HTTP on 127.0.0.1, so a TLS handshake's cost comes on top
+//   in the field.
+#include "core/OneShot.h"
 #include "services/api/CloudAPI.h"
 #include "services/api/EmptyReply.h"
 
@@ -153,6 +159,49 @@ void ownSessions(benchmark::State &state)
 {
     measure(state, true);
 }
+
+QCoro::Task<void> smallRequestsInto(int count, bool ownSessions, bool *done)
+{
+    QNetworkAccessManager shared;
+    for (int i = 0; i < count; ++i) {
+        if (ownSessions) {
+            co_await CloudAPI::transfer("GET", "/v1/meetings", std::nullopt, QStringLiteral("t"), {});
+            continue;
+        }
+        QNetworkRequest request(CloudAPI::resolve(CloudAPI::baseURL(), QStringLiteral("/v1/meetings")));
+        request.setRawHeader("authorization", "Bearer t");
+        QNetworkReply *reply = shared.get(request);
+        core::OneShot<void> finished;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.send(); });
+        co_await finished.wait({});
+        reply->deleteLater();
+    }
+    *done = true;
+}
+
+void smallRequests(benchmark::State &state)
+{
+    auto &service = testing_support::sharedFakeService();
+    constexpr int count = 50;
+    double totalMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        service.reset();
+        FakeService::Scripted list = FakeService::Scripted::json(200, QJsonObject{{"meetings", QJsonArray{}}});
+        list.times = count;
+        service.script("GET", "/v1/meetings", list);
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        testing_support::TaskProbe<void> probe(smallRequestsInto(count, state.range(0) != 0, &done));
+        if (!testing_support::runUntil([&] { return probe.isDone(); }, std::chrono::seconds(60)) || !done)
+            state.SkipWithError("the requests did not end");
+        totalMs += double(clock.nsecsElapsed()) / 1e6;
+        ++rounds;
+    }
+    state.counters["perRequestMs"] = totalMs / (rounds * count);
+}
+BENCHMARK(smallRequests)->ArgName("ownSessions")->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 constexpr qint64 fourMB = 4'000'000;
 constexpr qint64 sixtyFourMiB = 64 * 1024 * 1024;
