@@ -1,18 +1,19 @@
 #include "services/api/CloudAPI.h"
 
 #include "core/Clock.h"
-#include "core/MainThread.h"
 #include "core/OneShot.h"
 #include "core/SafeText.h"
 #include "engine/log/AppLog.h"
 #include "services/api/HeaderValue.h"
 #include "services/api/OneTimeBody.h"
+#include "services/api/ReplyHead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -28,6 +29,7 @@ namespace CloudAPI {
 namespace {
 
 std::atomic<core::Clock *> installedClock{nullptr};
+std::atomic<int> inFlight{0};
 
 core::Clock &activeClock()
 {
@@ -135,6 +137,7 @@ QUrl resolve(const QUrl &base, const QString &path)
 
 namespace {
 
+// The session of one request. Qt's manager keeps cookies and credentials in memory only and has no cache.
 QNetworkAccessManager *makeManager()
 {
     auto *m = new QNetworkAccessManager();
@@ -144,14 +147,36 @@ QNetworkAccessManager *makeManager()
     return m;
 }
 
+// Where the sessions of ended requests are deleted, for the whole process. Deleting Qt's manager waits up to 5 s
+// for its network thread to stop, and that thread does not stop while it reads a reply's head.
+QThread &endedSessions()
+{
+    static QThread *thread = [] {
+        auto *t = new QThread();
+        t->setObjectName(QStringLiteral("orvinta.ended-sessions"));
+        t->start();
+        return t;
+    }();
+    return *thread;
+}
+
+// Deletes `manager` on that thread, once the reply it held has left it (from the event loop).
+void retire(QNetworkAccessManager *manager)
+{
+    QMetaObject::invokeMethod(
+        manager,
+        [manager] {
+            manager->moveToThread(&endedSessions());
+            manager->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
-QNetworkAccessManager &session()
+int requestsInFlight()
 {
-    Q_ASSERT(core::isMainThread());
-    // Kept until the process ends; Qt's manager keeps cookies and credentials in memory only and has no cache.
-    static QNetworkAccessManager *manager = makeManager();
-    return *manager;
+    return inFlight.load();
 }
 
 void setClock(core::Clock *clock)
@@ -164,11 +189,11 @@ void runInBackground(std::function<void()> work)
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
-CloudError unreadableBody(const RawReply &reply)
+void throwUnreadableBody(const RawReply &reply)
 {
     if (JsonReader::endsInsideValue(reply.body))
-        return cutShort(reply.status);
-    return CloudError::serverError(reply.status);
+        throw cutShort(reply.status);
+    throw RefusedReplyError(reply.status, QStringLiteral("not JSON"));
 }
 
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
@@ -193,28 +218,32 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     cancel.throwIfCancelled();
 
     const QByteArray verb = method.toLatin1();
+    // A session of its own, gone with its reply. Qt reads a reply's head on the session's network thread a byte at
+    // a time and cannot be stopped meanwhile, so a huge head would hold up every request sharing the thread. It
+    // also means a request never takes a connection left from an earlier one, which the service may have closed
+    // meanwhile (fatal to a request Qt may not send again). The price is a new connection for each request.
+    QNetworkAccessManager *manager = makeManager();
     QNetworkReply *sent = nullptr;
     if (isIdempotent(method)) {
-        sent = body ? session().sendCustomRequest(request, verb, data) : session().sendCustomRequest(request, verb);
+        sent = body ? manager->sendCustomRequest(request, verb, data) : manager->sendCustomRequest(request, verb);
     } else {
         // Read once only, so that Qt cannot send it a second time by itself (see OneTimeBody).
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
         auto *device = new OneTimeBody(data);
-        // And through a manager of its own, gone with its reply, so that it never takes a connection left from an
-        // earlier request: Qt keeps one for the next request to the same host (even with a cache time of zero,
-        // when the next comes soon enough), and one the service has closed meanwhile fails a request Qt may not
-        // send again. Ending the manager's network thread takes a fraction of a millisecond.
-        QNetworkAccessManager *manager = makeManager();
         sent = manager->sendCustomRequest(request, verb, device);
         device->setParent(sent);
-        QObject::connect(sent, &QObject::destroyed, manager, &QObject::deleteLater);
     }
+    ++inFlight;
+    QObject::connect(sent, &QObject::destroyed, manager, [manager] {
+        --inFlight;
+        retire(manager);
+    });
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
 
     // Our own outcome flags: a time-out of the whole request, a body over the limit and a cancellation by the
     // caller are told apart here, not from Qt's error code (an aborted reply reports the same code for all).
-    enum class End { finished, timedOut, tooLarge };
+    enum class End { finished, timedOut, tooLarge, refusedHead };
     core::OneShot<End> ended;
     // The body is taken as it arrives (decoded, when the service compressed it), so it is counted before it can
     // pile up; Qt's own buffer is kept small as well.
@@ -228,9 +257,17 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
         if (ended.send(End::tooLarge))
             raw->abort();
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit, bytes, startedOver] {
+    // Checked as soon as the head is in, before a byte of the body is taken.
+    auto headProblem = std::make_shared<ReplyHead::Problem>(ReplyHead::Problem::none);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, ended, overLimit, bytes, startedOver, headProblem] {
         if (!bytes->isEmpty())
             *startedOver = true;
+        *headProblem = ReplyHead::check(raw->rawHeaderPairs());
+        if (*headProblem != ReplyHead::Problem::none) {
+            if (ended.send(End::refusedHead))
+                raw->abort();
+            return;
+        }
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxReplyBytes)
             overLimit();
@@ -266,13 +303,19 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (end == End::refusedHead) {
+        logWarn(logCategory, ReplyHead::logLine(*headProblem, status));
+        throw CloudError::serverError(status);
+    }
     const auto refuseTooLarge = [status] {
         logWarn(logCategory, QStringLiteral("refused a reply larger than %1 bytes (status %2)")
                                  .arg(QString::number(maxReplyBytes), QString::number(status)));
-        return CloudError::serverError(status);
+        if (status >= 200 && status <= 299)
+            throw RefusedReplyError(status, QStringLiteral("larger than %1 bytes").arg(maxReplyBytes));
+        throw CloudError::serverError(status);
     };
     if (end == End::tooLarge)
-        throw refuseTooLarge();
+        refuseTooLarge();
 
     const QNetworkReply::NetworkError error = reply->error();
     if (!statusAttribute.isValid()) {
@@ -293,7 +336,7 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     }
     bytes->append(reply->read(maxReplyBytes + 1 - bytes->size()));
     if (bytes->size() > maxReplyBytes)
-        throw refuseTooLarge();
+        refuseTooLarge();
     // Qt can end a chunked body cut by the server's close as if it were whole; one cut before its first byte
     // arrives empty (a cut later on shows in the body itself, see unreadableBody).
     if (bytes->isEmpty() && announcesBody(*reply))

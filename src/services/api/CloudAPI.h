@@ -6,6 +6,7 @@
 #include "engine/model/DecodingError.h"
 #include "services/api/CloudError.h"
 #include "services/api/JsonReader.h"
+#include "services/api/RefusedReplyError.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -17,15 +18,13 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace core {
 class Clock;
 }
 
-// The one client of the service: its base URL, one shared network session on the main thread, and one generic
-// request that sends an optional JSON body and an optional bearer token and decodes a typed JSON reply. It keeps
-// no other state, logs nothing and retries nothing.
+// The one client of the service: its base URL and one generic request that sends an optional JSON body and an
+// optional bearer token and decodes a typed JSON reply. It keeps no other state and retries nothing; it logs only
+// why it refused a reply.
 //
 // A reply type R is decoded by `R::fromJson(const QJsonValue &)`, which throws DecodingError when the value does
 // not have its form; `std::optional<R>` accepts null as none.
@@ -81,8 +80,8 @@ QUrl makeBaseURL(const std::optional<QString> &override);
 // so an overriding base URL contributes its scheme, host and port only. A path may carry a query.
 QUrl resolve(const QUrl &base, const QString &path);
 
-// The shared session: made on first use on the main thread and kept for the whole process.
-QNetworkAccessManager &session();
+// The requests sent and not yet ended and cleaned up.
+int requestsInFlight();
 
 // The clock of the whole-request time-out (the real one unless a test installs its own; nullptr restores it).
 void setClock(core::Clock *clock);
@@ -93,11 +92,15 @@ struct RawReply {
     QByteArray body;
 };
 
-// Sends one request and waits for the reply. Call on the main thread. Redirects are never followed: a 3xx reply
-// is "server_error" with its status (and a WARN line with the status). Throws CloudError ("network_error" for any
-// failed transfer, time-outs included; "server_error" with the status for a redirect or for a reply body larger
-// than maxReplyBytes; the reply's "error" code, made safe for a log line or a label, or "server_error" with its
-// status for another reply outside 200-299), core::CancelledError when `cancel` fires first, or InvalidBodyError.
+// Sends one request and waits for the reply. Call on the main thread. Each request has a network session of its
+// own (Qt's manager, with its own network thread): a request whose reply Qt is stuck reading (a head of
+// megabytes takes Qt's thread minutes, and nothing can stop it meanwhile) holds up no other request, and its
+// session is ended off the main thread. Redirects are never followed: a 3xx reply is "server_error" with its
+// status (and a WARN line with the status). Throws CloudError ("network_error" for any failed transfer, time-outs
+// included; "server_error" with the status for a redirect, for a reply whose head fails ReplyHead::check or for a
+// reply body larger than maxReplyBytes, each with a WARN line; the reply's "error" code, made safe for a log line
+// or a label, or "server_error" with its status for another reply outside 200-299), core::CancelledError when
+// `cancel` fires first, or InvalidBodyError. A 2xx reply refused for its size is a RefusedReplyError.
 QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJsonObject> body,
                                std::optional<QString> token, core::CancelToken cancel);
 
@@ -117,24 +120,24 @@ struct Decoder<std::optional<R>> {
 };
 } // namespace detail
 
-// The error of a 2xx reply whose body is not JSON. A body that ends inside its JSON value was cut short on the
-// way, even where the transfer reported no error (Qt can end a chunked body cut by the server's close as if it
-// were whole): "network_error", with the WARN line of any other cut. Anything else is "server_error" with the
-// status.
-CloudError unreadableBody(const RawReply &reply);
+// Throws the error of a 2xx reply whose body is not JSON. A body that ends inside its JSON value was cut short on
+// the way, even where the transfer reported no error (Qt can end a chunked body cut by the server's close as if
+// it were whole): "network_error", with the WARN line of any other cut. Anything else is refused
+// (RefusedReplyError).
+[[noreturn]] void throwUnreadableBody(const RawReply &reply);
 
-// Decodes a 2xx reply as R; a body that is not JSON (see unreadableBody) or not of R's form is "server_error"
-// with the reply's status.
+// Decodes a 2xx reply as R; a body that is not JSON (see throwUnreadableBody) or not of R's form is refused: a
+// RefusedReplyError, "server_error" with the reply's status.
 template<typename R>
 R decodeReply(const RawReply &reply)
 {
     const auto value = JsonReader::parse(reply.body);
     if (!value)
-        throw unreadableBody(reply);
+        throwUnreadableBody(reply);
     try {
         return detail::Decoder<R>::decode(*value);
-    } catch (const DecodingError &) {
-        throw CloudError::serverError(reply.status);
+    } catch (const DecodingError &error) {
+        throw RefusedReplyError(reply.status, error.description());
     }
 }
 

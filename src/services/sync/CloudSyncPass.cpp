@@ -3,10 +3,12 @@
 #include "core/AppError.h"
 #include "core/MainThread.h"
 #include "core/OneShot.h"
+#include "core/SafeText.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/ModelContext.h"
 #include "services/account/AccountStore.h"
 #include "services/api/EmptyReply.h"
+#include "services/api/RefusedReplyError.h"
 #include "services/sync/CloudSyncWire.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,8 @@ QCoro::Task<void> CloudSyncPass::run()
     context().save();
     co_await downloadMeetings();
     context().save();
+    if (m_refused)
+        std::rethrow_exception(m_refused);
 }
 
 void CloudSyncPass::removeUnfinishedDownloads()
@@ -126,10 +130,24 @@ QCoro::Task<void> CloudSyncPass::downloadMeetings()
         const auto path = pathFor(item.id, u"a listed meeting"_s);
         if (!path)
             continue;
-        auto downloaded = co_await send<CloudSync::DownloadedMeeting>(u"GET"_s, *path);
+        CloudSync::DownloadedMeeting downloaded;
+        try {
+            downloaded = co_await send<CloudSync::DownloadedMeeting>(u"GET"_s, *path);
+        } catch (const RefusedReplyError &error) {
+            skipRefused(item.id, error);
+            continue;
+        }
         co_await storeDownloaded(std::move(downloaded), item.id);
         ++m_downloaded;
     }
+}
+
+void CloudSyncPass::skipRefused(const QString &id, const RefusedReplyError &error)
+{
+    // One arg() call: the identifier is the service's data, and a "%1" in it is never filled in again.
+    logWarn(category, u"skipped the listed meeting \"%1\": %2"_s.arg(core::SafeText::forDisplay(id), error.reason()));
+    if (!m_refused)
+        m_refused = std::make_exception_ptr(error);
 }
 
 QCoro::Task<void> CloudSyncPass::storeDownloaded(CloudSync::DownloadedMeeting downloaded, QString id)

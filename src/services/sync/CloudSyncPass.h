@@ -13,15 +13,20 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
 class AccountStore;
 class CloudSync;
 class ModelContext;
+class RefusedReplyError;
 
 // One sync's work after its status went to syncing: the account check, the pending deletions, the uploads and
-// the downloads, with the counts of the closing log line. The first error ends it and is thrown to the caller.
+// the downloads, with the counts of the closing log line. The first error ends it and is thrown to the caller,
+// except a listed meeting whose reply this device refuses (a text over its cap, say): that one is skipped with a
+// line naming it and why, the others go on, and the pass ends with the first such refusal once all else is done
+// and saved. The skipped meeting is not here, so the next sync asks for it again.
 //
 // The user may delete meetings, and the process may tear stores down, while a request is out, so across every
 // wait it holds identities (persistent ids, cloud identifiers) and guarded pointers, never records; after each
@@ -45,6 +50,7 @@ private:
     QCoro::Task<void> sendPendingDeletions();
     QCoro::Task<void> uploadMeetings();
     QCoro::Task<void> downloadMeetings();
+    void skipRefused(const QString &id, const RefusedReplyError &error);
     // Stores a downloaded meeting a slice of lines at a time (CloudSync::linesPerSlice), each slice saved, the
     // event loop running between slices. The meeting is backed up from the start but gets its cloud identifier
     // only with its last slice; one the application left half stored is removed by the next sync
@@ -73,6 +79,7 @@ private:
     PendingCloudDeletes m_pending;
 
     std::vector<qint64> m_meetingIDs; // every meeting the upload step found, in fetch order
+    std::exception_ptr m_refused;     // the first download refused
     int m_uploaded = 0;
     int m_downloaded = 0;
     int m_local = 0;

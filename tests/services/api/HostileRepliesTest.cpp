@@ -7,6 +7,7 @@
 #include "support/LogTail.h"
 #include "support/ManualClock.h"
 #include "support/PeakMemory.h"
+#include "support/TaskProbe.h"
 #include "support/QtPrinters.h"
 #include "support/fakeservice/SharedFakeService.h"
 
@@ -223,4 +224,106 @@ TEST_F(HostileRepliesTest, ADecompressionBombStopsAtTheSizeLimit)
               CloudError("server_error", 200));
     EXPECT_EQ(log.entries(), QStringList{QStringLiteral("WARN [api] refused a reply larger than %1 bytes (status 200)")
                                              .arg(CloudAPI::maxReplyBytes)});
+}
+
+TEST_F(HostileRepliesTest, ConflictingContentLengthsFailTheRequestAndIdenticalOnesAreOne)
+{
+    // 40 bytes that read as JSON however much of them is taken: only the framing can make the reply fail. The
+    // connection closes after them, so a client that does not look would take either length.
+    const QByteArray body = "{}" + QByteArray(38, ' ');
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    const auto replyWith = [&](const Headers &lengths) {
+        FakeService::Scripted reply = FakeService::Scripted::raw(200, body, "application/json");
+        reply.headers += lengths;
+        reply.closeDelimited = true; // no Content-Length of the server's own
+        return reply;
+    };
+    const struct {
+        const char *name;
+        Headers lengths;
+    } conflicting[] = {
+        {"two fields, 2 then 40", {{"Content-Length", "2"}, {"Content-Length", "40"}}},
+        {"two fields, 40 then 2", {{"Content-Length", "40"}, {"Content-Length", "2"}}},
+        {"one field, 2, 40", {{"Content-Length", "2, 40"}}},
+        {"one field, not a number", {{"Content-Length", "2x"}}},
+    };
+    for (const auto &c : conflicting) {
+        SCOPED_TRACE(c.name);
+        service.reset();
+        service.script("PUT", "/v1/meetings/m1", replyWith(c.lengths));
+        testing_support::LogTail log;
+        EXPECT_EQ(cloudErrorOf(CloudAPI::request<EmptyReply>("PUT", "/v1/meetings/m1", QJsonObject{{"a", 1}}, "t")),
+                  CloudError("server_error", 200));
+        EXPECT_EQ(log.entries(),
+                  QStringList{"WARN [api] refused a reply with conflicting Content-Length values (status 200)"});
+    }
+
+    // The same value repeated is the one value (a list of identical lengths may be taken as one).
+    for (const Headers &same : {Headers{{"Content-Length", "40"}, {"Content-Length", "40"}},
+                                Headers{{"Content-Length", "40, 40"}}, Headers{{"Content-Length", "40"}}}) {
+        SCOPED_TRACE(same.last().second.toStdString());
+        service.script("PUT", "/v1/meetings/m1", replyWith(same));
+        EXPECT_NO_THROW(await(CloudAPI::request<EmptyReply>("PUT", "/v1/meetings/m1", QJsonObject{{"a", 1}}, "t")));
+    }
+}
+
+TEST_F(HostileRepliesTest, AReplyHeadOverTheLimitEndsItsRequest)
+{
+    const QJsonObject list{{"meetings", QJsonArray{QJsonObject{{"id", "m1"}}}}};
+    // Over the limit; and far over it, where Qt itself keeps no field of the head (the reply would otherwise wait
+    // for a body without a length until the idle time-out).
+    const struct {
+        qint64 bytes;
+        QString line;
+    } cases[] = {
+        {80 * 1024, "WARN [api] refused a reply head larger than 65536 bytes (status 200)"},
+        {256 * 1024, "WARN [api] refused a reply head that could not be read (status 200)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        service.reset();
+        FakeService::Scripted reply = FakeService::Scripted::json(200, list);
+        reply.headPadding = c.bytes;
+        service.script("GET", "/v1/meetings", reply);
+        testing_support::LogTail log;
+        EXPECT_EQ(cloudErrorOf(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")),
+                  CloudError("server_error", 200));
+        EXPECT_EQ(log.entries(), QStringList{c.line});
+    }
+    // A head within the limit is read as usual.
+    FakeService::Scripted within = FakeService::Scripted::json(200, list);
+    within.headPadding = 60 * 1024;
+    service.script("GET", "/v1/meetings", within);
+    EXPECT_EQ(await(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t")).count, 1);
+}
+
+TEST_F(HostileRepliesTest, ARequestReadingAHugeHeadHoldsUpNoOtherRequest)
+{
+    // A head of 64 MiB: Qt reads a head a byte at a time and cannot be stopped meanwhile, so reading this one
+    // takes its network thread well over a minute.
+    FakeService::Scripted huge = FakeService::Scripted::json(200, QJsonObject{});
+    huge.headPadding = 64 * MiB;
+    service.script("GET", "/v1/app/version", huge);
+    core::CancelToken cancel;
+    testing_support::TaskProbe<EmptyReply> spinning(
+        CloudAPI::request<EmptyReply>("GET", "/v1/app/version", std::nullopt, std::nullopt, cancel));
+    ASSERT_TRUE(testing_support::runUntil([&] { return service.paddedBytesWritten() > 4 * MiB; }));
+
+    // Requests made meanwhile, on both kinds of method, are answered at once.
+    service.script("GET", "/v1/meetings", FakeService::Scripted::json(200, QJsonObject{{"meetings", QJsonArray{}}}));
+    service.script("PUT", "/v1/meetings/m1", FakeService::Scripted::json(200, QJsonObject{}));
+    testing_support::TaskProbe<ListReply> list(CloudAPI::request<ListReply>("GET", "/v1/meetings", std::nullopt, "t"));
+    testing_support::TaskProbe<EmptyReply> put(
+        CloudAPI::request<EmptyReply>("PUT", "/v1/meetings/m1", QJsonObject{{"a", 1}}, "t"));
+    EXPECT_TRUE(testing_support::runUntil([&] { return list.isDone() && put.isDone(); }));
+    EXPECT_EQ(list.errorAs<CloudError>(), std::nullopt);
+    EXPECT_EQ(put.errorAs<CloudError>(), std::nullopt);
+    EXPECT_TRUE(list.isDone() && !list.error() && list.result().count == 0);
+    EXPECT_FALSE(spinning.isDone());
+
+    // Giving up on it ends it at once; cutting the connection lets Qt's thread go.
+    cancel.cancel();
+    EXPECT_TRUE(testing_support::runUntil([&] { return spinning.isDone(); }));
+    service.setReachable(false);
+    service.setReachable(true);
 }

@@ -1,6 +1,8 @@
 // The backup's sync against the fake service: the first sync of an account, joining, failures, signed out.
 #include "CloudSyncTest.h"
 
+#include "services/sync/CloudSyncWire.h"
+
 #include "support/TaskProbe.h"
 
 #include <QJsonDocument>
@@ -222,21 +224,71 @@ TEST_F(CloudSyncFlowTest, ASyncWhileSignedOutDoesNothingAtAll)
     EXPECT_EQ(settings.stringValue(CloudSync::lastSyncedUserIDKey), lastUser);
 }
 
-TEST_F(CloudSyncFlowTest, AnUndecodableDownloadEndsTheSyncAfterTheOnesBeforeIt)
+TEST_F(CloudSyncFlowTest, AMeetingTheClientRefusesIsSkippedWithALineAndTheOthersGoOn)
 {
     syncedBefore();
-    putOnService("good", remoteMeeting(t0, 1));
+    const QString secret = QStringLiteral("spoken-words-never-logged ");
+    QJsonObject tooLong = remoteMeeting(t0, 2);
+    QJsonArray entries = tooLong["entries"].toArray();
+    QJsonObject entry = entries[1].toObject();
+    entry["sourceText"] = secret.repeated(CloudSync::RemoteMeeting::maxTextLength / secret.size() + 1);
+    entries[1] = entry;
+    tooLong["entries"] = entries;
+    putOnService("refused-too-long", tooLong);
+    putOnService("good", remoteMeeting(t0 + 60'000, 1));
     QJsonObject farFuture = remoteMeeting(t0, 1);
     farFuture["metadata"] = QJsonObject{{"startedAt", 1e300}};
-    putOnService("far-future", farFuture);
-    putOnService("never-reached", remoteMeeting(t0, 1));
+    putOnService("refused-far-future", farFuture);
+    putOnService("also-good", remoteMeeting(t0 + 120'000, 1));
     const LogTail log;
 
     runSync();
 
-    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=1: CloudError(code: "server_error", status: 200))"});
+    // Each refused meeting has its line, naming it and why, never its texts; the meetings after it are stored;
+    // the sync still ends as failed, as not everything on the service reached this device.
+    const QStringList expected{
+        R"(WARN [sync] skipped the listed meeting "refused-too-long": dataCorrupted("sourceText": is too long))",
+        R"(WARN [sync] skipped the listed meeting "refused-far-future": dataCorrupted("startedAt": out of range))",
+        R"(ERROR [sync] failed after uploaded=0, downloaded=2: CloudError(code: "server_error", status: 200))"};
+    EXPECT_EQ(syncLog(log), expected);
+    EXPECT_FALSE(log.entries().join('\n').contains(secret.trimmed()));
     EXPECT_TRUE(localMeeting("good"));
-    EXPECT_FALSE(localMeeting("far-future"));
+    EXPECT_TRUE(localMeeting("also-good"));
+    EXPECT_FALSE(localMeeting("refused-too-long"));
+    EXPECT_FALSE(localMeeting("refused-far-future"));
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+    EXPECT_FALSE(sync.lastSyncedAt());
+
+    // Not forgotten: the next sync asks for the refused ones again (and only for them), and says so again.
+    const LogTail again;
+    runSync();
+    EXPECT_EQ(syncLog(again), (QStringList{expected[0], expected[1],
+                                           R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "server_error", status: 200))"}));
+    EXPECT_EQ(count("GET", "/v1/meetings/refused-too-long"), 2);
+    EXPECT_EQ(count("GET", "/v1/meetings/good"), 1);
+
+    // Once the service holds a form this device takes, it comes down and the sync is whole again.
+    putOnService("refused-too-long", remoteMeeting(t0 + 180'000, 1));
+    putOnService("refused-far-future", remoteMeeting(t0 + 240'000, 1));
+    runSync();
+    EXPECT_TRUE(localMeeting("refused-too-long"));
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+}
+
+TEST_F(CloudSyncFlowTest, AFailedRequestForOneDownloadStillEndsTheSync)
+{
+    syncedBefore();
+    putOnService("good", remoteMeeting(t0, 1));
+    putOnService("unreachable", remoteMeeting(t0, 1));
+    putOnService("never-reached", remoteMeeting(t0, 1));
+    bench.service.script("GET", "/v1/meetings/unreachable", FakeService::Scripted::error(500, "internal"));
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=1: CloudError(code: "internal", status: 500))"});
+    EXPECT_TRUE(localMeeting("good"));
     EXPECT_EQ(count("GET", "/v1/meetings/never-reached"), 0);
 }
 
@@ -295,6 +347,25 @@ TEST_F(CloudSyncFlowTest, UploadsAnsweredWithABrokenBodyAreNotMarkedBackedUp)
     EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "server_error", status: 200))"});
     for (const auto &meeting : meetings)
         EXPECT_FALSE(meeting->syncedAt());
+    EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
+    bench.service.clearScripts();
+}
+
+TEST_F(CloudSyncFlowTest, AnUploadAnsweredWithTwoDifferentLengthsIsNotMarkedBackedUp)
+{
+    syncedBefore();
+    auto meeting = addMeeting(t0, 1);
+    FakeService::Scripted twoLengths = FakeService::Scripted::raw(200, "{}" + QByteArray(38, ' '), "application/json");
+    twoLengths.headers += {{"Content-Length", "2"}, {"Content-Length", "40"}};
+    twoLengths.closeDelimited = true;
+    twoLengths.times = 3; // however often the client may resend it
+    bench.service.script("PUT", "/v1/meetings/2023-11-14T22-13-20-000Z", twoLengths);
+    const LogTail log;
+
+    runSync();
+
+    EXPECT_EQ(syncLog(log), QStringList{R"(ERROR [sync] failed after uploaded=0, downloaded=0: CloudError(code: "server_error", status: 200))"});
+    EXPECT_FALSE(meeting->syncedAt());
     EXPECT_EQ(sync.status(), CloudSync::Status::failed("The server reported a problem (server_error)."));
     bench.service.clearScripts();
 }

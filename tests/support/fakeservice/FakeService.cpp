@@ -201,6 +201,7 @@ void FakeService::handle(const HttpRequest &request, HttpServer::Reply reply)
         response.corruptTail = scripted->corruptTail;
         response.chunked = scripted->chunked;
         response.truncateAfter = scripted->truncateAfter;
+        response.headPadding = scripted->headPadding;
     }
     if (scripted && scripted->hold)
         m_held.emplace_back(reply, response);

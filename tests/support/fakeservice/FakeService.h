@@ -38,6 +38,7 @@ public:
         bool corruptTail = false;
         bool chunked = false;
         qint64 truncateAfter = -1;
+        qint64 headPadding = 0;
 
         static Scripted raw(int status, QByteArray body, QByteArray contentType = {});
         static Scripted json(int status, const QJsonValue &body);

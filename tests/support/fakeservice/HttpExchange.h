@@ -49,6 +49,9 @@ struct HttpResponse {
     // that many body bytes were sent, in the middle of a chunk and without the last chunk.
     bool chunked = false;
     qint64 truncateAfter = -1;
+    // A hostile head: one more header field, "X-Padding", whose value is this many letters, written (like a
+    // body's padding) only as the client reads them. Not together with a body's padding.
+    qint64 headPadding = 0;
 
     static HttpResponse json(int status, const QJsonValue &body);
     // The service's error form: {"error": code}.

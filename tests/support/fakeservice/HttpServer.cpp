@@ -16,8 +16,11 @@ public:
     HttpServer *server;
     QByteArray buffer;
     bool busy = false;
-    // The blanks of a padded body still to be written, and whether the connection closes after them.
+    // The padding still to be written (blanks of a body, letters of a head field), what follows it, and whether
+    // the connection closes after that.
     qint64 paddingLeft = 0;
+    char paddingByte = ' ';
+    QByteArray afterPadding;
     bool closeAfterPadding = false;
     QMetaObject::Connection pump;
 };
@@ -83,17 +86,21 @@ QByteArray chunkedBody(const QByteArray &body, qint64 limit)
     return limit >= 0 ? out : out + "0\r\n\r\n";
 }
 
-// Writes the next blanks of a padded body while the socket's own buffer is nearly empty; ends the reply after
-// the last of them.
+// Writes the next padding while the socket's own buffer is nearly empty, then what follows it; ends the reply
+// once all of it is out.
 void pumpPadding(HttpConnection *connection)
 {
     constexpr qint64 chunk = 64 * 1024;
-    static const QByteArray blanks(chunk, ' ');
+    const QByteArray fill(chunk, connection->paddingByte);
     QTcpSocket *socket = connection->socket;
     while (connection->paddingLeft > 0 && socket->bytesToWrite() < 4 * chunk) {
         const qint64 n = std::min(chunk, connection->paddingLeft);
-        socket->write(blanks.constData(), n);
+        socket->write(fill.constData(), n);
         connection->paddingLeft -= n;
+    }
+    if (connection->paddingLeft == 0 && !connection->afterPadding.isEmpty()) {
+        socket->write(connection->afterPadding);
+        connection->afterPadding.clear();
     }
     if (connection->paddingLeft > 0 || socket->bytesToWrite() > 0)
         return;
@@ -186,6 +193,10 @@ void HttpServer::Reply::send(const HttpResponse &response) const
             body = body.chopped(8) + "corrupt tail";
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    // A padded head field goes first: the rest of the head and the body follow its padding.
+    const QByteArray headStart = head + (response.headPadding > 0 ? "X-Padding: " : "");
+    if (response.headPadding > 0)
+        head = "\r\n";
     bool hasContentType = false;
     for (const auto &[name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
@@ -202,10 +213,13 @@ void HttpServer::Reply::send(const HttpResponse &response) const
         head += "Content-Length: " + QByteArray::number(body.size() + padding) + "\r\n";
     }
     head += response.closeDelimited ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    socket->write(head + body);
-    if (padding > 0) {
+    if (response.headPadding > 0 || padding > 0) {
+        const bool inHead = response.headPadding > 0;
+        socket->write(inHead ? headStart : head + body);
         connection->server->paddedReplyStarted();
-        connection->paddingLeft = padding;
+        connection->paddingLeft = inHead ? response.headPadding : padding;
+        connection->paddingByte = inHead ? 'a' : ' ';
+        connection->afterPadding = inHead ? head + body : QByteArray();
         connection->closeAfterPadding = response.closeDelimited;
         connection->pump = QObject::connect(socket, &QTcpSocket::bytesWritten, connection, [connection](qint64 n) {
             connection->server->paddedBytesSent(n);
@@ -214,6 +228,7 @@ void HttpServer::Reply::send(const HttpResponse &response) const
         pumpPadding(connection);
         return;
     }
+    socket->write(head + body);
     if (response.closeDelimited || (response.chunked && response.truncateAfter >= 0)) {
         socket->disconnectFromHost();
         return;

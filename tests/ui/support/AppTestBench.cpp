@@ -13,9 +13,6 @@
 #include "ui/panel/SubtitlePanelController.h"
 #include "ui/support/QmlTestEngine.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 #include <stdexcept>
 
 namespace testing_support {
@@ -34,7 +31,7 @@ AppTestBench::~AppTestBench()
     if (m_app)
         delete m_app->mainWindow(); // ends the window's own work, the update checks
     // Requests still in flight end while the stores and the clock they use are still there.
-    runUntil([] { return CloudAPI::session().findChildren<QNetworkReply *>().isEmpty(); }, std::chrono::seconds(5));
+    runUntil([] { return CloudAPI::requestsInFlight() == 0; }, std::chrono::seconds(5));
     m_app.reset();
     drainEvents();
     CloudAPI::setClock(nullptr);
