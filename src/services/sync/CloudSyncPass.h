@@ -44,6 +44,8 @@ private:
     void checkAccount();
     QCoro::Task<void> sendPendingDeletions();
     QCoro::Task<void> uploadMeetings();
+    // The upload body of `meeting`, written on a worker thread for a meeting of many lines.
+    QCoro::Task<QJsonObject> uploadBody(CloudSync::MeetingForUpload meeting);
     QCoro::Task<void> downloadMeetings();
     // Stores a downloaded meeting a slice of lines at a time (CloudSync::linesPerSlice), each slice saved, the
     // event loop running between slices. The meeting is backed up from the start but gets its cloud identifier
