@@ -10,7 +10,6 @@
 
 #include "support/desktop/FakeDesktop.h"
 
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -106,15 +105,3 @@ BENCHMARK(wholeLine)->Args({200'000, 1})->Args({2 * 1024 * 1024, 1})->ArgNames({
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cutLine)->ArgsProduct({{200'000, 2 * 1024 * 1024}, {1, 0}})->ArgNames({"chars", "words"})
     ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,7 @@
 #include "core/SafeText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace core::SafeText {
 
@@ -15,6 +16,8 @@ bool needsEscape(char32_t c)
            QChar::category(c) == QChar::Other_Format;
 }
 
+using EscapeTest = bool (*)(char32_t);
+
 // The code point at `i` (a pair taken whole) and its length in UTF-16 units.
 std::pair<char32_t, qsizetype> codePointAt(const QString &text, qsizetype i)
 {
@@ -24,11 +27,11 @@ std::pair<char32_t, qsizetype> codePointAt(const QString &text, qsizetype i)
     return {c.unicode(), 1};
 }
 
-bool anyNeedsEscape(const QString &text)
+bool anyPicked(const QString &text, EscapeTest picks)
 {
     for (qsizetype i = 0; i < text.size();) {
         const auto [c, length] = codePointAt(text, i);
-        if (needsEscape(c))
+        if (picks(c))
             return true;
         i += length;
     }
@@ -55,17 +58,16 @@ void appendEscaped(QString &line, char32_t c)
     }
 }
 
-} // namespace
-
-QString oneLine(const QString &text)
+// `text` with every character `picks` chooses written as an escape.
+QString escaped(const QString &text, EscapeTest picks)
 {
-    if (!anyNeedsEscape(text))
+    if (!anyPicked(text, picks))
         return text;
     QString line;
     line.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size();) {
         const auto [c, length] = codePointAt(text, i);
-        if (needsEscape(c))
+        if (picks(c))
             appendEscaped(line, c);
         else
             line.append(text.constData() + i, length);
@@ -74,10 +76,13 @@ QString oneLine(const QString &text)
     return line;
 }
 
-QString forDisplay(const QString &text, qsizetype maxLength)
+// `escaped(text)` cut to `maxLength` UTF-16 units followed by "…" when it is longer.
+QString escapedAndCut(const QString &text, qsizetype maxLength, EscapeTest picks)
 {
+    if (maxLength == noLimit)
+        return escaped(text, picks);
     // Only the part that can be kept is escaped, so a huge text costs no more than a short one.
-    QString line = oneLine(text.left(maxLength + 1));
+    QString line = escaped(text.left(maxLength + 1), picks);
     if (line.size() <= maxLength && text.size() <= maxLength)
         return line;
     qsizetype cut = std::min(maxLength, line.size());
@@ -85,6 +90,62 @@ QString forDisplay(const QString &text, qsizetype maxLength)
         --cut;
     line.truncate(cut);
     return line + QChar(0x2026);
+}
+
+// The control that ends what `c` opens, or none.
+std::optional<QChar> endOf(char16_t c)
+{
+    switch (c) {
+    case 0x202A: // left-to-right embedding
+    case 0x202B: // right-to-left embedding
+    case 0x202D: // left-to-right override
+    case 0x202E: // right-to-left override
+        return QChar(0x202C); // pop directional formatting
+    case 0x2066: // left-to-right isolate
+    case 0x2067: // right-to-left isolate
+    case 0x2068: // first strong isolate
+        return QChar(0x2069); // pop directional isolate
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool isBidiControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString oneLine(const QString &text)
+{
+    return escaped(text, needsEscape);
+}
+
+QString forDisplay(const QString &text, qsizetype maxLength)
+{
+    return escapedAndCut(text, maxLength, needsEscape);
+}
+
+QString multiLine(const QString &text, qsizetype maxLength)
+{
+    return escapedAndCut(text, maxLength, isBidiControl);
+}
+
+QString forExport(const QString &text)
+{
+    // Every bidi control lies in the basic plane, so no surrogate needs a look.
+    const auto opens = [](QChar c) { return endOf(c.unicode()).has_value(); };
+    if (std::none_of(text.cbegin(), text.cend(), opens))
+        return text;
+    QString exported;
+    exported.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        exported.append(c);
+        if (const auto end = endOf(c.unicode()))
+            exported.append(*end);
+    }
+    return exported;
 }
 
 } // namespace core::SafeText

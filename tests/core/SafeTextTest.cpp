@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 using core::SafeText::forDisplay;
+using core::SafeText::forExport;
+using core::SafeText::multiLine;
 using core::SafeText::oneLine;
 
 namespace {
@@ -50,4 +52,41 @@ TEST(SafeText, ForDisplayCutsLongTextWithoutSplittingAPair)
     EXPECT_EQ(forDisplay("ab" + fromUcs4(0x1F600), 3), QString("ab") + QChar(0x2026));
     // An escape counts at its escaped length, and an override is never kept raw by the cut.
     EXPECT_FALSE(forDisplay(QString("ab") + QChar(0x202E) + "cdef", 6).contains(QChar(0x202E)));
+}
+
+// A line of a meeting keeps its lines and the invisible characters scripts and emoji need; only what reorders
+// text is written out.
+TEST(SafeText, MultiLineWritesOutOnlyBidiControls)
+{
+    const QChar rlo(0x202E), rli(0x2067), pdi(0x2069), zwj(0x200D), rlm(0x200F);
+    EXPECT_EQ(multiLine(QString(rlo) + "LIAME"), "\\u202eLIAME");
+    EXPECT_EQ(multiLine("a\n" + QString(rli) + "b" + pdi), "a\n\\u2067b\\u2069");
+    const QString kept = "family " + fromUcs4(0x1F468) + zwj + fromUcs4(0x1F469) + " " + rlm + "\tend";
+    EXPECT_EQ(multiLine(kept), kept);
+    for (char16_t c = 0x202A; c <= 0x202E; ++c)
+        EXPECT_EQ(multiLine(QString(QChar(c))), QStringLiteral("\\u%1").arg(uint(c), 4, 16)) << uint(c);
+    for (char16_t c = 0x2066; c <= 0x2069; ++c)
+        EXPECT_EQ(multiLine(QString(QChar(c))), QStringLiteral("\\u%1").arg(uint(c), 4, 16)) << uint(c);
+    // Cut as forDisplay cuts, never leaving a control raw.
+    EXPECT_EQ(multiLine(QString(10, 'a'), 4), QString("aaaa") + QChar(0x2026));
+    EXPECT_FALSE(multiLine(QString("ab") + rlo + "cdef", 6).contains(rlo));
+}
+
+// A text that leaves the application keeps every character; what an embedding, override or isolate opens is
+// ended right after it, and a stray end or any other character is left as it is.
+TEST(SafeText, ForExportEndsWhatEachControlOpens)
+{
+    const QChar lre(0x202A), rle(0x202B), pdf(0x202C), lro(0x202D), rlo(0x202E);
+    const QChar lri(0x2066), rli(0x2067), fsi(0x2068), pdi(0x2069);
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"plain, 日本語\nand a line", "plain, 日本語\nand a line"},
+        {rlo + QString("LIAME"), rlo + QString(pdf) + "LIAME"},
+        {QString(lre) + rle + lro + "x" + pdf, QString(lre) + pdf + rle + pdf + lro + pdf + "x" + pdf},
+        {QString(lri) + rli + fsi + "y" + pdi, QString(lri) + pdi + rli + pdi + fsi + pdi + "y" + pdi},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(forExport(c.text), c.expected) << c.text.toStdString();
 }

@@ -53,6 +53,45 @@ void checkWritable(const QJsonValue &value, const QString &key)
     }
 }
 
+// A request body is written on the main thread while it carries no more items than this in its lists and objects
+// (one level down), else on a worker thread: checking and writing a meeting's upload of thousands of lines takes
+// longer than a frame.
+constexpr qsizetype mainThreadBodyItems = 500;
+
+qsizetype itemCount(const QJsonObject &body)
+{
+    qsizetype count = body.size();
+    for (const QJsonValue &value : body) {
+        if (value.isArray())
+            count += value.toArray().size();
+        else if (value.isObject())
+            count += value.toObject().size();
+    }
+    return count;
+}
+
+QByteArray written(const QJsonObject &body)
+{
+    checkWritable(body, QString());
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// The JSON text of a request body; InvalidBodyError for one that JSON cannot hold.
+QCoro::Task<QByteArray> writeBody(QJsonObject body, core::CancelToken cancel)
+{
+    if (itemCount(body) <= mainThreadBodyItems)
+        co_return written(body);
+    const core::OneShot<QByteArray> text;
+    runInBackground([text, body = std::move(body)] {
+        try {
+            text.send(written(body));
+        } catch (...) {
+            text.fail(std::current_exception());
+        }
+    });
+    co_return co_await text.wait(std::move(cancel));
+}
+
 // Failures of the transfer itself (connection, name, TLS, time-out, abort, proxy, a body cut short), as opposed
 // to the errors Qt derives from an HTTP status (404, 500...) or from a body it could not decode.
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -207,8 +246,7 @@ QCoro::Task<RawReply> transfer(QString method, QString path, std::optional<QJson
     QByteArray data;
     if (body) {
         request.setRawHeader("content-type", "application/json");
-        checkWritable(*body, QString());
-        data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        data = co_await writeBody(std::move(*body), cancel);
     }
     if (token) {
         if (!HeaderValue::isBearerToken(*token))

@@ -55,11 +55,15 @@ public:
     struct RemoteList;
     struct RemoteMeeting;
     struct DownloadedMeeting;
+    struct MeetingForUpload;
 
     static inline const QString lastSyncedUserIDKey = QStringLiteral("lastSyncedUserID");
     // A downloaded meeting is stored this many lines at a time, each slice saved, with the event loop running
     // between slices, so that storing the largest one never holds the main thread up for a frame.
     static constexpr std::size_t linesPerSlice = 200;
+    // The upload body of a meeting with more lines than this is written on a worker thread: writing it takes
+    // longer than a frame.
+    static constexpr std::size_t mainThreadUploadLines = 500;
 
     // `context` and `account` outlive this; a sync whose context or account goes away meanwhile ends at its next
     // wait.

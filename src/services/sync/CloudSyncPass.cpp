@@ -7,6 +7,7 @@
 #include "engine/log/AppLog.h"
 #include "engine/model/ModelContext.h"
 #include "services/account/AccountStore.h"
+#include "services/api/CloudAPI.h"
 #include "services/api/EmptyReply.h"
 #include "services/api/RefusedReplyError.h"
 #include "services/sync/CloudSyncWire.h"
@@ -96,8 +97,9 @@ QCoro::Task<void> CloudSyncPass::uploadMeetings()
         const auto path = pathFor(cloudID, u"the upload of a meeting"_s);
         if (!path)
             continue;
-        const QJsonObject body = CloudSync::uploadBody(*meeting);
+        auto copy = CloudSync::MeetingForUpload::of(*meeting);
         meeting.reset();
+        const QJsonObject body = co_await uploadBody(std::move(copy));
         co_await send<EmptyReply>(u"PUT"_s, *path, body);
         if (const auto uploaded = context().meeting(id))
             uploaded->setSyncedAt(m_clock.now());
@@ -105,6 +107,17 @@ QCoro::Task<void> CloudSyncPass::uploadMeetings()
             m_pending.append(cloudID);
         ++m_uploaded;
     }
+}
+
+QCoro::Task<QJsonObject> CloudSyncPass::uploadBody(CloudSync::MeetingForUpload meeting)
+{
+    if (meeting.lines.size() <= CloudSync::mainThreadUploadLines)
+        co_return meeting.body();
+    const core::OneShot<QJsonObject> written;
+    CloudAPI::runInBackground([written, meeting = std::move(meeting)] { written.send(meeting.body()); });
+    const QJsonObject body = co_await written.wait(m_cancel);
+    ensureAlive();
+    co_return body;
 }
 
 QSet<QString> CloudSyncPass::localCloudIDs()
@@ -157,10 +170,11 @@ QCoro::Task<void> CloudSyncPass::storeDownloaded(CloudSync::DownloadedMeeting do
     downloaded.meeting->setSyncedAt(m_clock.now()); // backed up already: never uploaded back
     context().insert(downloaded.meeting);
     const qint64 meetingID = downloaded.meeting->persistentID();
-    downloaded.meeting.reset();
     std::size_t next = 0;
     for (;;) {
-        // Looked up afresh after every turn of the event loop: the user may have deleted it meanwhile.
+        // Looked up afresh after every turn of the event loop: the user may have deleted it meanwhile. It is held
+        // (downloaded.meeting) until the last slice is joined: a meeting no one holds is read back from the store at
+        // the next turn, and joining a line to it would read every line joined so far.
         auto meeting = context().meeting(meetingID);
         if (!meeting)
             co_return;

@@ -49,6 +49,8 @@ private:
     void checkAccount();
     QCoro::Task<void> sendPendingDeletions();
     QCoro::Task<void> uploadMeetings();
+    // The upload body of `meeting`, written on a worker thread for a meeting of many lines.
+    QCoro::Task<QJsonObject> uploadBody(CloudSync::MeetingForUpload meeting);
     QCoro::Task<void> downloadMeetings();
     void skipRefused(const QString &id, const RefusedReplyError &error);
     // Stores a downloaded meeting a slice of lines at a time (CloudSync::linesPerSlice), each slice saved, the

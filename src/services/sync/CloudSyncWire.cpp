@@ -94,10 +94,25 @@ CloudSync::RemoteMeeting CloudSync::RemoteMeeting::fromJson(const QJsonValue &va
     return remote;
 }
 
+CloudSync::MeetingForUpload CloudSync::MeetingForUpload::of(const Meeting &meeting)
+{
+    MeetingForUpload copy{meeting.startedAt(), meeting.duration(), meeting.sourceCode(), meeting.targetCode(), {}};
+    const auto lines = meeting.sortedLines();
+    copy.lines.reserve(lines.size());
+    for (const auto &line : lines)
+        copy.lines.push_back({line->timestamp(), line->original(), line->translation(), line->isMine()});
+    return copy;
+}
+
 QJsonObject CloudSync::uploadBody(const Meeting &meeting)
 {
-    const double started = milliseconds(meeting.startedAt());
-    const double duration = std::round(1000.0 * meeting.duration()); // halves away from zero
+    return MeetingForUpload::of(meeting).body();
+}
+
+QJsonObject CloudSync::MeetingForUpload::body() const
+{
+    const double started = milliseconds(startedAt);
+    const double duration = std::round(1000.0 * this->duration); // halves away from zero
     const QJsonObject metadata{
         {u"startedAt"_s, started},
         {u"endedAt"_s, started + duration},
@@ -105,15 +120,14 @@ QJsonObject CloudSync::uploadBody(const Meeting &meeting)
         {u"engineMode"_s, u"apple-native"_s},
     };
     QJsonArray entries;
-    for (const auto &line : meeting.sortedLines()) {
+    for (const Line &line : lines) {
         // The user's own lines were spoken in the meeting's target language.
-        const bool mine = line->isMine();
         entries.append(QJsonObject{
-            {u"timestamp"_s, milliseconds(line->timestamp())},
-            {u"sourceText"_s, line->original()},
-            {u"translatedText"_s, line->translation()},
-            {u"sourceLanguage"_s, mine ? meeting.targetCode() : meeting.sourceCode()},
-            {u"targetLanguage"_s, mine ? meeting.sourceCode() : meeting.targetCode()},
+            {u"timestamp"_s, milliseconds(line.timestamp)},
+            {u"sourceText"_s, line.original},
+            {u"translatedText"_s, line.translation},
+            {u"sourceLanguage"_s, line.isMine ? targetCode : sourceCode},
+            {u"targetLanguage"_s, line.isMine ? sourceCode : targetCode},
         });
     }
     return {{u"metadata"_s, metadata}, {u"entries"_s, entries}};

@@ -59,6 +59,27 @@ struct CloudSync::RemoteMeeting {
     static RemoteMeeting fromJson(const QJsonValue &value);
 };
 
+// What the upload of a meeting sends, copied from it on the main thread (the texts shared, not copied), so that
+// the body can be written on any thread.
+struct CloudSync::MeetingForUpload {
+    struct Line {
+        QDateTime timestamp;
+        QString original;
+        QString translation;
+        bool isMine = false;
+    };
+
+    QDateTime startedAt;
+    double duration = 0;
+    QString sourceCode;
+    QString targetCode;
+    std::vector<Line> lines; // in transcript order
+
+    static MeetingForUpload of(const Meeting &meeting);
+    // The PUT body (see CloudSync::uploadBody).
+    QJsonObject body() const;
+};
+
 // The same reply made into a meeting and its lines, in no context and not joined yet: the decoding and the making
 // of every line happen where the reply is decoded (a worker thread for a large one), so the main thread only
 // inserts them.

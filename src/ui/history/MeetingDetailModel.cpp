@@ -1,6 +1,7 @@
 #include "ui/history/MeetingDetailModel.h"
 
 #include "core/AppError.h"
+#include "core/SafeText.h"
 #include "engine/log/AppLog.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -25,16 +26,11 @@ QString text(const char *key)
     return QCoreApplication::translate(ui::textContext, key);
 }
 
-// A line as a row shows it: a text longer than the row can lay out at once is cut (never inside a pair of
-// surrogates) and ends in "…".
+// A line as a row shows it: its bidi controls written out, and a text longer than the row can lay out at once cut
+// (never inside a pair of surrogates), ending in "…".
 QString shown(const QString &line)
 {
-    if (line.size() <= MeetingDetailModel::maxShownLength)
-        return line;
-    qsizetype cut = MeetingDetailModel::maxShownLength;
-    if (line.at(cut - 1).isHighSurrogate())
-        --cut;
-    return line.left(cut) + QChar(0x2026);
+    return core::SafeText::multiLine(line, MeetingDetailModel::maxShownLength);
 }
 
 } // namespace
@@ -78,7 +74,7 @@ QUrl MeetingDetailModel::suggestedFile() const
 
 void MeetingDetailModel::copyTranscript()
 {
-    m_desktop.copyText(m_meeting->transcriptText());
+    m_desktop.copyText(core::SafeText::forExport(m_meeting->transcriptText()));
     CopiedConfirmation::show(this, [this](bool copied) { setCopied(copied); }, m_clock, m_lifetime);
 }
 
@@ -113,7 +109,7 @@ void MeetingDetailModel::saveTranscript(const QUrl &file)
             co_return;
         self->setSaveError(error);
         self->setSaving(false);
-    }(this, file.toLocalFile(), m_meeting->transcriptText());
+    }(this, file.toLocalFile(), core::SafeText::forExport(m_meeting->transcriptText()));
 }
 
 void MeetingDetailModel::setSaving(bool saving)

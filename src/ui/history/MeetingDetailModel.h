@@ -63,10 +63,12 @@ public:
     // to end clears it).
     bool copied() const { return m_copied; }
 
-    // Puts the transcript on the clipboard as plain text.
+    // Puts the transcript on the clipboard as plain text. Here and in the file every stored character is kept, each
+    // text on lines of its own; a bidi control that opens an embedding, override or isolate is ended at once, so no
+    // text reorders itself or a line around it wherever it is pasted or read.
     Q_INVOKABLE void copyTranscript();
-    // Writes the transcript to a file the user chose (a local file URL); the outcome comes as saveError and
-    // isSaving. Ignored while a save runs.
+    // Writes the transcript to a file the user chose (a local file URL), as the clipboard gets it; the outcome
+    // comes as saveError and isSaving. Ignored while a save runs.
     Q_INVOKABLE void saveTranscript(const QUrl &file);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,5 +1,6 @@
 #include "ui/history/MeetingFormat.h"
 
+#include "core/SafeText.h"
 #include "engine/model/AppLanguage.h"
 #include "engine/model/Meeting.h"
 #include "engine/model/MeetingLine.h"
@@ -127,7 +128,8 @@ QString MeetingFormat::preview(const Meeting &meeting)
     const auto first = meeting.firstLine();
     if (!first)
         return {};
-    return first->translation().isEmpty() ? first->original() : first->translation();
+    return core::SafeText::multiLine(first->translation().isEmpty() ? first->original() : first->translation(),
+                                     previewLength);
 }
 
 } // namespace ui

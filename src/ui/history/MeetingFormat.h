@@ -19,7 +19,11 @@ public:
     // The stored language codes and the duration: "ja → en · 1h 2m 3s"; a code that is none of the
     // application's languages shows as "?".
     static QString caption(const Meeting &meeting);
-    // The first line's translation, or its original while the translation is empty; empty without lines.
+    // The longest preview, in UTF-16 units, before the "…" that marks the cut: more than a row's one line holds,
+    // so the cut never shows, and a stored line of megabytes is never laid out whole.
+    static constexpr qsizetype previewLength = 400;
+    // The first line's translation, or its original while the translation is empty, as a row shows it (with its
+    // bidi controls written out, cut to previewLength); empty without lines.
     static QString preview(const Meeting &meeting);
 };
 

@@ -1,11 +1,13 @@
 #include "ui/panel/SubtitleOverlayModel.h"
 
+#include "core/SafeText.h"
+
 namespace {
 
 SubtitleText styled(QString text, int pixelSize, int weight, bool secondary, int maximumLines,
                     double minimumScale = 1.0)
 {
-    return SubtitleText{std::move(text), pixelSize, weight, secondary, maximumLines, minimumScale};
+    return SubtitleText{core::SafeText::multiLine(text), pixelSize, weight, secondary, maximumLines, minimumScale};
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/translate/TranscriptModel.h"
 
+#include "core/SafeText.h"
+
 void TranscriptModel::setLines(const QList<LiveMeeting::Line> &lines)
 {
     replaceRows(m_lines, lines, [](const auto &a, const auto &b) { return a.id == b.id; });
@@ -47,9 +49,9 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
     case LineIdRole:
         return line.id.toString(QUuid::WithoutBraces);
     case OriginalRole:
-        return line.original;
+        return core::SafeText::multiLine(line.original);
     case TranslationRole:
-        return line.translation;
+        return core::SafeText::multiLine(line.translation);
     case IsMineRole:
         return line.isMine;
     case IsFinalRole:

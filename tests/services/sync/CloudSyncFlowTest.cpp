@@ -412,3 +412,25 @@ TEST_F(CloudSyncFlowTest, AMeetingDeletedWhileItsDownloadIsStoredStaysDeleted)
     EXPECT_TRUE(context->fetch().empty());
     EXPECT_EQ(sync.status(), CloudSync::Status::idle());
 }
+
+// A meeting of more lines than the main thread writes at once: its body is written on a worker thread, and the
+// service gets every line, in order, as the body the meeting makes; a small one is sent as before.
+TEST_F(CloudSyncFlowTest, AMeetingOfManyLinesIsUploadedWhole)
+{
+    syncedBefore();
+    const int many = int(CloudSync::mainThreadUploadLines) + 3;
+    auto large = addMeeting(t0, many);
+    auto small = addMeeting(t0 + 3'600'000, 2);
+    const QJsonObject largeBody = CloudSync::uploadBody(*large);
+    const QJsonObject smallBody = CloudSync::uploadBody(*small);
+
+    runSync();
+
+    EXPECT_EQ(sync.status(), CloudSync::Status::idle());
+    const auto held = serviceMeetings();
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(held.value(large->cloudID()), QJsonValue(largeBody));
+    EXPECT_EQ(held.value(small->cloudID()), QJsonValue(smallBody));
+    EXPECT_EQ(largeBody.value("entries").toArray().size(), many);
+    EXPECT_TRUE(large->syncedAt());
+}

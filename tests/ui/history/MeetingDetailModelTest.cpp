@@ -5,9 +5,11 @@
 #include "support/EventLoop.h"
 #include "support/QtPrinters.h"
 #include "support/desktop/FakeDesktop.h"
+#include "ui/support/DrawnOrder.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -188,4 +190,43 @@ TEST(MeetingDetailModelSaveFolderTest, proposesTheDocumentsFolderOnlyWhereItExis
     };
     for (const auto &c : cases)
         EXPECT_EQ(MeetingDetailModel::saveFolder(c.documents, home.path()), c.expected) << c.name;
+}
+
+// A downloaded meeting whose texts carry bidi controls: the page's rows read in the order their letters are stored
+// (the controls written out); the clipboard and the saved file keep every stored character, and each of their lines
+// reads in its stored order too (a control that opens something is ended at once).
+TEST_F(MeetingDetailModelTest, rowsAndTheSavedTextReadInTheOrderTheirLettersAreStored)
+{
+    const QStringList texts = testing_support::reorderingTexts();
+    auto hostile = addMeeting(QStringLiteral("2025-03-06 09:00"), {});
+    for (int i = 0; i < texts.size(); ++i) {
+        auto line = std::make_shared<MeetingLine>(i, texts[i], texts[(i + 1) % texts.size()], false,
+                                                  hostile->startedAt());
+        line->setMeeting(hostile);
+    }
+    MeetingDetailModel hostilePage(hostile, desktop, clock);
+    ASSERT_EQ(hostilePage.rowCount(), texts.size());
+    for (int row = 0; row < hostilePage.rowCount(); ++row) {
+        for (const auto role : {MeetingDetailModel::OriginalRole, MeetingDetailModel::TranslationRole}) {
+            const auto [drawn, stored] =
+                testing_support::lettersDrawnAndStored(hostilePage.data(hostilePage.index(row), role).toString());
+            EXPECT_EQ(drawn, stored) << "row " << row << ", role " << role;
+        }
+    }
+
+    const QString path = folder.filePath(QStringLiteral("hostile.txt"));
+    hostilePage.saveTranscript(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(testing_support::runUntil([&] { return !hostilePage.isSaving(); }));
+    hostilePage.copyTranscript();
+    const QString saved = QString::fromUtf8(contents(path));
+    EXPECT_EQ(desktop.copied, QStringList({saved}));
+    for (const QString &line : saved.split(QLatin1Char('\n'))) {
+        const auto [drawn, stored] = testing_support::lettersDrawnAndStored(line);
+        EXPECT_EQ(drawn, stored) << line.toStdString();
+    }
+    // Every stored character is there, in its order: only an end right after what it ends was added.
+    QString withoutAddedEnds = saved;
+    withoutAddedEnds.remove(QRegularExpression(QStringLiteral("(?<=[\\x{202A}\\x{202B}\\x{202D}\\x{202E}])\\x{202C}|"
+                                                              "(?<=[\\x{2066}-\\x{2068}])\\x{2069}")));
+    EXPECT_EQ(withoutAddedEnds, hostile->transcriptText());
 }

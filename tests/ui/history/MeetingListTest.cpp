@@ -1,9 +1,12 @@
 #include "ui/history/MeetingList.h"
 
+#include "ui/history/MeetingFormat.h"
+
 #include "MeetingStoreFixture.h"
 
 #include "support/EventLoop.h"
 #include "support/QtPrinters.h"
+#include "ui/support/DrawnOrder.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -231,4 +234,33 @@ TEST_F(MeetingListTest, aRowNotYetShownReadsTheNewTexts)
     testing_support::drainEvents();
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(text(list, 0, MeetingList::BadgeLabelRole), QStringLiteral("Backed up"));
+}
+
+// A downloaded meeting's first line with bidi controls: the row's preview reads in the order its letters are
+// stored (the controls written out), and the store keeps the line as it came.
+TEST_F(MeetingListTest, aPreviewReadsInTheOrderItsLettersAreStored)
+{
+    const QStringList texts = testing_support::reorderingTexts();
+    for (int i = 0; i < texts.size(); ++i)
+        addMeeting(QStringLiteral("2025-03-0%1 10:00").arg(i + 1), {{QStringLiteral("原文"), texts[i]}});
+    MeetingList list(*context);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QString stored = list.meetings()[row]->firstLine()->translation();
+        const auto [drawn, inOrder] = testing_support::lettersDrawnAndStored(text(list, row, MeetingList::PreviewRole));
+        EXPECT_EQ(drawn, inOrder) << stored.toStdString();
+        EXPECT_TRUE(texts.contains(stored));
+    }
+}
+
+// A first line of two million characters (a store written by anything at all) is previewed by its start only,
+// so the row never lays out megabytes.
+TEST_F(MeetingListTest, aHugeFirstLineIsPreviewedByItsStart)
+{
+    const QString huge = QString(2'000'000, QChar(u'a'));
+    addMeeting(QStringLiteral("2025-03-01 10:00"), {{huge, QString()}});
+    MeetingList list(*context);
+    const QString preview = text(list, 0, MeetingList::PreviewRole);
+    EXPECT_LE(preview.size(), ui::MeetingFormat::previewLength + 1);
+    EXPECT_TRUE(preview.startsWith(QString(100, QChar(u'a'))));
+    EXPECT_EQ(context->fetch().front()->firstLine()->original().size(), huge.size());
 }

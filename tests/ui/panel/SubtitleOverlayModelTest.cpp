@@ -1,5 +1,7 @@
 #include "ui/panel/SubtitleOverlayModel.h"
 
+#include "ui/support/DrawnOrder.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -92,4 +94,21 @@ TEST(SubtitleOverlayModel, aNewLineChangesTheAnimationKeyButAChangeOfTheSameLine
     EXPECT_EQ(events, (QStringList{"key", "texts"}));
     EXPECT_TRUE(model.lastLineId().isEmpty());
     EXPECT_FALSE(model.hasBubble());
+}
+
+// Lines with bidi controls (a translation the service or a translator sent): each text of the bubble reads in the
+// order its letters are stored, the controls written out.
+TEST(SubtitleOverlayModel, eachTextReadsInTheOrderItsLettersAreStored)
+{
+    const QStringList texts = testing_support::reorderingTexts();
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString &other = texts[(i + 1) % texts.size()];
+        const auto chosen = SubtitleOverlayModel::choose(
+            SubtitleRow{QUuid::createUuid(), other, texts[i], false, true},
+            SubtitleRow{QUuid::createUuid(), texts[i], other, false, true});
+        for (const SubtitleText *text : {&chosen.previous, &chosen.latest, &chosen.latestOriginal}) {
+            const auto [drawn, stored] = testing_support::lettersDrawnAndStored(text->text);
+            EXPECT_EQ(drawn, stored) << text->text.toStdString();
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "TranslateScreenTest.h"
 
+#include "ui/support/DrawnOrder.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -94,6 +96,24 @@ TEST_F(TranslateScreenTest, TheTranscriptShowsTheSessionsLines)
     const auto lines = QList<LiveMeeting::Line>{line(QStringLiteral("a")), line(QStringLiteral("b"))};
     meeting.setLines(lines);
     EXPECT_EQ(screen->transcript()->lines(), lines);
+}
+
+// Recognized or translated texts with bidi controls: a row's texts read in the order their letters are stored,
+// the controls written out.
+TEST(TranscriptModelTest, RowsReadInTheOrderTheirLettersAreStored)
+{
+    TranscriptModel model;
+    QList<LiveMeeting::Line> lines;
+    const QStringList texts = reorderingTexts();
+    for (int i = 0; i < texts.size(); ++i)
+        lines.append(line(texts[i], texts[(i + 1) % texts.size()], true));
+    model.setLines(lines);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (const auto role : {TranscriptModel::OriginalRole, TranscriptModel::TranslationRole}) {
+            const auto [drawn, stored] = lettersDrawnAndStored(model.index(row).data(role).toString());
+            EXPECT_EQ(drawn, stored) << "row " << row << ", role " << role;
+        }
+    }
 }
 
 } // namespace
