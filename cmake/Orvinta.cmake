@@ -6,14 +6,14 @@ if(NOT TARGET orvinta_all)
 endif()
 
 set(ORVINTA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
-
-# The layers of src/, lowest first. A layer builds on the ones below it and never on one above.
-set(ORVINTA_LAYERS core platform engine services ui app)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRule.cmake)
 
 # orvinta_folder_root(<target>): gives <target> the include root of the folder it is declared in, and only that
 # folder. The root is a folder of the build tree holding one link, <path from src/> -> the source folder, so
 # "engine/model/Meeting.h" is found by the code that links the library of src/engine/model and by no other. What a
-# library may include is therefore exactly what it links, and orvinta_check_layers() keeps the links downward.
+# library may include is therefore what it links, and orvinta_check_layers() holds the links and every include
+# to the layer rule. The folder's targets are held to it when the folder's CMakeLists.txt ends
+# (orvinta_hold_directory).
 function(orvinta_folder_root target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
@@ -28,9 +28,45 @@ function(orvinta_folder_root target)
   else()
     target_include_directories(${target} PUBLIC ${root})
   endif()
-  string(REGEX MATCH "^[a-z]+" layer ${folder})
-  set_property(TARGET ${target} PROPERTY ORVINTA_LAYER ${layer})
-  set_property(GLOBAL APPEND PROPERTY ORVINTA_LAYERED_TARGETS ${target})
+  get_property(held DIRECTORY PROPERTY ORVINTA_HELD)
+  if(NOT held)
+    set_property(DIRECTORY PROPERTY ORVINTA_HELD TRUE)
+    cmake_language(DEFER CALL orvinta_hold_directory)
+  endif()
+endfunction()
+
+# Run at the end of a folder of src/ that declares a library. Each target of the folder (also those a plain
+# add_library or Qt made there) is held to the layer rule: it is built after the check of the targets
+# (orvinta_check_layers), which also reads the include folders it gives its users (layer-check/targets/<target>.txt,
+# its layer and those folders as the generation resolved them), and before it is linked the files its
+# compilations included are checked (cmake/CheckIncludeLayers.cmake).
+function(orvinta_hold_directory)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX MATCH "^[^/]+" layer "${folder}")
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layer-check/targets/${target}.txt
+      CONTENT "${layer}\n$<JOIN:$<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>,\n>\n")
+    set_property(GLOBAL APPEND PROPERTY ORVINTA_HELD_TARGETS ${target})
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      add_dependencies(${target} orvinta_layer_rule)
+    endif()
+    # The compiler's dependency output stays next to each object with the Makefile generators only (Ninja takes it
+    # into its own log): with another generator the includes are not checked.
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" AND CMAKE_GENERATOR MATCHES "Makefiles")
+      set(objects ${PROJECT_BINARY_DIR}/layer-check/targets/${target}.objects)
+      file(GENERATE OUTPUT ${objects} CONTENT "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+      add_custom_command(TARGET ${target} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} -DLAYER_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DLAYER_BINARY_DIR=${PROJECT_BINARY_DIR}
+          -DTARGET=${target} -DLAYER=${layer} -DOBJECTS=${objects} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
+          -P ${ORVINTA_CMAKE_DIR}/CheckIncludeLayers.cmake
+        VERBATIM)
+    endif()
+  endforeach()
 endfunction()
 
 # orvinta_library(<name> <sources...>): a static library of the current folder (see orvinta_folder_root).
@@ -47,69 +83,27 @@ function(orvinta_headers name)
   target_link_libraries(orvinta_all INTERFACE ${name})
 endfunction()
 
-# The targets that a link item names. A generator expression is looked into, so that
-# `$<BUILD_INTERFACE:orvinta_engine_model>` counts as a link to orvinta_engine_model; an alias counts as the
-# target it stands for.
-function(orvinta_linked_targets item out)
-  set(names "${item}")
-  if(item MATCHES "\\$<")
-    string(REPLACE "::" "@@" names "${item}")
-    string(REGEX REPLACE "\\$<|[>:,]" ";" names "${names}")
-    string(REPLACE "@@" "::" names "${names}")
-  endif()
-  set(targets "")
-  foreach(name IN LISTS names)
-    if(name AND TARGET ${name})
-      get_target_property(aliased ${name} ALIASED_TARGET)
-      if(aliased)
-        set(name ${aliased})
-      endif()
-      list(APPEND targets ${name})
-    endif()
-  endforeach()
-  set(${out} "${targets}" PARENT_SCOPE)
-endfunction()
-
-# Stops the configuration when a target of src/ links a library of a layer above its own, and has the build
-# refuse an include written with "../" that reaches into another layer (cmake/CheckIncludes.cmake) before it
-# compiles any library of src/.
+# Holds the build to the layer rule (cmake/LayerRule.cmake) as CMake generated it: the first thing built,
+# before anything of src/ is compiled, checks every target of src/ (cmake/CheckTargetLayers.cmake) on the build's
+# description, which a query of the file API asks the generation for; the check runs again after each
+# configuration. Called at the end of the top-level CMakeLists.txt, after src/.
 function(orvinta_check_layers)
-  get_property(targets GLOBAL PROPERTY ORVINTA_LAYERED_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(layer ${target} ORVINTA_LAYER)
-    list(FIND ORVINTA_LAYERS ${layer} level)
-    get_target_property(links ${target} LINK_LIBRARIES)
-    get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
-    foreach(item IN LISTS links interface_links)
-      orvinta_linked_targets("${item}" linked_targets)
-      foreach(linked IN LISTS linked_targets)
-        get_target_property(linked_layer ${linked} ORVINTA_LAYER)
-        if(linked_layer)
-          list(FIND ORVINTA_LAYERS ${linked_layer} linked_level)
-          if(linked_level GREATER level)
-            message(FATAL_ERROR "${target} (${layer}) links ${linked} (${linked_layer}), a layer above its own: "
-              "the layers build on each other in the order ${ORVINTA_LAYERS}")
-          endif()
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
-
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.hpp
-    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.cc)
-  set(stamp ${PROJECT_BINARY_DIR}/layer-includes.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}/src -DSTAMP=${stamp}
-      -P ${ORVINTA_CMAKE_DIR}/CheckIncludes.cmake
-    DEPENDS ${sources} ${ORVINTA_CMAKE_DIR}/CheckIncludes.cmake
-    COMMENT "Checking the includes across layers" VERBATIM)
-  add_custom_target(orvinta_layer_includes ALL DEPENDS ${stamp})
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      add_dependencies(${target} orvinta_layer_includes)
-    endif()
-  endforeach()
+  if(NOT CMAKE_GENERATOR MATCHES "Makefiles")
+    message(WARNING "The includes of src/ are held to the layer rule with a Makefile generator only, not with "
+      "${CMAKE_GENERATOR}")
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/.cmake/api/v1/query/client-orvinta/codemodel-v2 "")
+  set(check ${PROJECT_BINARY_DIR}/layer-check)
+  get_property(held GLOBAL PROPERTY ORVINTA_HELD_TARGETS)
+  list(JOIN held "\n" held)
+  file(WRITE ${check}/held-targets.txt "${held}\n")
+  file(WRITE ${check}/configured "")
+  add_custom_command(OUTPUT ${check}/targets.stamp
+    COMMAND ${CMAKE_COMMAND} -DLAYER_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DLAYER_BINARY_DIR=${PROJECT_BINARY_DIR}
+      -DHELD=${check}/held-targets.txt -DSTAMP=${check}/targets.stamp -P ${ORVINTA_CMAKE_DIR}/CheckTargetLayers.cmake
+    DEPENDS ${check}/configured ${ORVINTA_CMAKE_DIR}/CheckTargetLayers.cmake ${ORVINTA_CMAKE_DIR}/LayerRule.cmake
+    COMMENT "Holding the targets of src/ to the layer rule" VERBATIM)
+  add_custom_target(orvinta_layer_rule ALL DEPENDS ${check}/targets.stamp)
 endfunction()
 
 # Adds every child folder of the current one that has a CMakeLists.txt.

@@ -1,0 +1,108 @@
+# Run by the build (cmake -P) before a target of src/ is linked: holds each file its compilations included to the
+# layer rule (cmake/LayerRule.cmake), as the compiler resolved it. The compiler's dependency output of each object
+# (<object>.d) lists every file the source reached, after include folders, "..", macros and the include roots; each
+# is taken after its symlinks. A file of a layer above the source's (the target's, for a source outside the layers
+# or of a layer above it) breaks the rule. A relative path in the output (ccache writes those) is relative to the
+# folder the compiler ran in, the target's build folder.
+#   -DLAYER_SOURCE_DIR=<project source folder> -DLAYER_BINARY_DIR=<build folder> -DTARGET=<target> -DLAYER=<its layer>
+#   -DOBJECTS=<file of its objects, one a line> -DWORK_DIR=<the folder its compilations run in>
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRule.cmake)
+
+file(REAL_PATH ${WORK_DIR} work)
+
+# An absolute path for a file of the dependency output. The "../" it begins with are taken from the real build
+# folder by name, which is where the system takes them.
+function(depended_path file out)
+  if(NOT IS_ABSOLUTE "${file}")
+    set(base "${work}")
+    while(file MATCHES "^\\.\\./(.*)$")
+      set(file "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "/[^/]*$" "" base "${base}")
+    endwhile()
+    set(file "${base}/${file}")
+  endif()
+  set(${out} "${file}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${OBJECTS} objects)
+set(faults "")
+set(groups "")
+set(index 0)
+foreach(object IN LISTS objects)
+  if(NOT EXISTS ${object}.d)
+    list(APPEND faults "target ${TARGET} (${LAYER}) has no dependency output ${object}.d to check its includes")
+    continue()
+  endif()
+  math(EXPR index "${index} + 1")
+  file(READ ${object}.d text)
+  # make's syntax: "<object>: <file> <file> \" lines, a space in a name written "\ ", a dollar sign "$$".
+  string(REPLACE "\\\n" " " text "${text}")
+  string(REPLACE "\\ " "<orvinta-space>" text "${text}")
+  string(REPLACE "$$" "$" text "${text}")
+  string(FIND "${text}" ": " colon)
+  math(EXPR colon "${colon} + 2")
+  string(SUBSTRING "${text}" ${colon} -1 text)
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  string(STRIP "${text}" text)
+  string(REGEX MATCH "^[^ ]+" source "${text}")
+  string(REPLACE "<orvinta-space>" " " source "${source}")
+  depended_path("${source}" source)
+  # The layer the source is held to: its own, or the target's when the source has none or one above.
+  layer_of("${source}" held)
+  layer_above(${LAYER} "${held}" above)
+  if(NOT held OR above)
+    set(held ${LAYER})
+  endif()
+  list(APPEND groups ${held})
+  # The files of the group, each once (kept short as it grows: a long string grows slowly in CMake).
+  string(REPLACE " " ";" files "${text}")
+  list(POP_FRONT files)
+  list(APPEND group_${held}_files ${files})
+  list(REMOVE_DUPLICATES group_${held}_files)
+  list(APPEND group_${held}_objects ${index})
+  set(text_${index} " ${text} ")
+  set(source_${index} "${source}")
+endforeach()
+
+# The layer a real path is in: the folder after src/ of the source or build tree.
+set(roots "")
+foreach(root IN LISTS LAYER_ROOTS)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" root "${root}")
+  list(APPEND roots "${root}")
+endforeach()
+list(JOIN roots "|" roots)
+set(in_layer "^(${roots})/([^/]+)/")
+
+list(REMOVE_DUPLICATES groups)
+foreach(held IN LISTS groups)
+  foreach(file IN LISTS group_${held}_files)
+    string(REPLACE "<orvinta-space>" " " path "${file}")
+    depended_path("${path}" path)
+    if(path MATCHES "/\\.\\.(/|$)")
+      layer_real_path("${path}" real)
+    else()
+      file(REAL_PATH "${path}" real)
+    endif()
+    if(NOT real MATCHES "${in_layer}")
+      continue()
+    endif()
+    set(reached ${CMAKE_MATCH_2})
+    layer_above(${held} "${reached}" above)
+    if(NOT above)
+      continue()
+    endif()
+    layer_shown("${real}" shown_file)
+    foreach(object IN LISTS group_${held}_objects)
+      string(FIND "${text_${object}}" " ${file} " at)
+      if(at GREATER_EQUAL 0)
+        layer_shown("${source_${object}}" shown_source)
+        list(APPEND faults "${shown_source} (${held}, in ${TARGET}) includes ${shown_file} (${reached})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  layer_rule_broken("${faults}")
+endif()
