@@ -52,17 +52,26 @@ QByteArray fileText(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A settings file that holds one value, written by `settings`.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.setString(QStringLiteral("sourceLanguage"), QStringLiteral("ja"));
+        settings.finishWrites();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    core::IniSettings settings{path};
+};
 } // namespace
 
 // Another process holds the file's lock for as long as it likes (a slow disk does the same to a write): a change
 // is read back at once, the caller goes on, and the file gets it once the lock is free.
-TEST(Settings, AChangeNeverWaitsForTheFileAndReachesItOnceTheFileIsFree)
+TEST_F(SettingsFile, AChangeNeverWaitsForTheFileAndReachesItOnceTheFileIsFree)
 {
-    QTemporaryDir dir;
-    const auto path = dir.filePath(QStringLiteral("settings.ini"));
-    core::IniSettings settings(path);
-    settings.setString(QStringLiteral("sourceLanguage"), QStringLiteral("ja"));
-    settings.finishWrites();
     QLockFile otherWriter(path + QStringLiteral(".lock"));
     ASSERT_TRUE(otherWriter.lock());
 
@@ -82,14 +91,8 @@ TEST(Settings, AChangeNeverWaitsForTheFileAndReachesItOnceTheFileIsFree)
 
 // A value another process puts in the file (replacing it, as QSettings does) is read here soon after, and a
 // change made here keeps it.
-TEST(Settings, WhatAnotherProcessWritesIsReadAndKept)
+TEST_F(SettingsFile, WhatAnotherProcessWritesIsReadAndKept)
 {
-    QTemporaryDir dir;
-    const auto path = dir.filePath(QStringLiteral("settings.ini"));
-    core::IniSettings settings(path);
-    settings.setString(QStringLiteral("sourceLanguage"), QStringLiteral("ja"));
-    settings.finishWrites();
-
     QSaveFile other(path);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write(fileText(path) + "debugAppVersion=1.2.3\n");
