@@ -3,6 +3,7 @@
 #include "app/instance/RunningCopy.h"
 #include "core/AllocatorSetting.h"
 #include "core/AppPaths.h"
+#include "core/Settings.h"
 #include "platform/desktop/DesktopAppearance.h"
 #include "ui/app/AfterFirstFrame.h"
 #include "ui/app/OrvintaApp.h"
@@ -75,6 +76,12 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The settings are written on a thread of their own: what this run changed, to its clean-quit mark at the
+    // end, reaches the file before the process ends and before a later launch can take over. Ended after `app`,
+    // so its windows are gone by then and nothing waits on the screen.
+    struct SettingsWrittenAtEnd {
+        ~SettingsWrittenAtEnd() { core::Settings::standard().finishWrites(); }
+    } settingsWrittenAtEnd;
     OrvintaApp app(app::standardParts(engine));
     firstframe::markStage("parts");
     // From here a signal quits as the window's close does: a running meeting is ended first.

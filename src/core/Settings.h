@@ -32,6 +32,10 @@ public:
     void setString(const QString &key, const QString &value) { setValue(key, QJsonValue(value)); }
     void setStringList(const QString &key, const QStringList &value);
 
+    // Waits until every change made so far is where the next process reads it (a store that writes its file on a
+    // thread of its own); nothing for a store that has no file. For the process's end, once its windows are gone.
+    virtual void finishWrites() {}
+
     static Settings &standard();
     // Replaces the process's store (for tests); pass nullptr to go back to the file store.
     static void setStandard(Settings *settings);

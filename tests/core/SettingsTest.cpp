@@ -1,7 +1,12 @@
 #include "core/IniSettings.h"
 #include "core/MemorySettings.h"
 
+#include "support/EventLoop.h"
+
+#include <QFile>
 #include <QJsonArray>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +44,67 @@ TEST(Settings, AValueWrittenByHandThatIsNotJsonReadsAsText)
     }
     core::IniSettings settings(path);
     EXPECT_EQ(settings.stringValue(QStringLiteral("debugAppVersion")), QStringLiteral("1.2.3"));
+}
+
+namespace {
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A settings file that holds one value, written by `settings`.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.setString(QStringLiteral("sourceLanguage"), QStringLiteral("ja"));
+        settings.finishWrites();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    core::IniSettings settings{path};
+};
+} // namespace
+
+// Another process holds the file's lock for as long as it likes (a slow disk does the same to a write): a change
+// is read back at once, the caller goes on, and the file gets it once the lock is free.
+TEST_F(SettingsFile, AChangeNeverWaitsForTheFileAndReachesItOnceTheFileIsFree)
+{
+    QLockFile otherWriter(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(otherWriter.lock());
+
+    settings.setString(QStringLiteral("sourceLanguage"), QStringLiteral("en"));
+    settings.remove(QStringLiteral("missing"));
+    settings.setBool(QStringLiteral("lastRunEndedCleanly"), true);
+    EXPECT_EQ(settings.stringValue(QStringLiteral("sourceLanguage")), QStringLiteral("en"));
+    EXPECT_EQ(settings.boolValue(QStringLiteral("lastRunEndedCleanly")), true);
+    EXPECT_FALSE(fileText(path).contains("lastRunEndedCleanly")) << "written while another process held the lock";
+
+    otherWriter.unlock();
+    settings.finishWrites();
+    core::IniSettings reader(path);
+    EXPECT_EQ(reader.stringValue(QStringLiteral("sourceLanguage")), QStringLiteral("en"));
+    EXPECT_EQ(reader.boolValue(QStringLiteral("lastRunEndedCleanly")), true);
+}
+
+// A value another process puts in the file (replacing it, as QSettings does) is read here soon after, and a
+// change made here keeps it.
+TEST_F(SettingsFile, WhatAnotherProcessWritesIsReadAndKept)
+{
+    QSaveFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(fileText(path) + "debugAppVersion=1.2.3\n");
+    ASSERT_TRUE(other.commit());
+    EXPECT_TRUE(testing_support::runUntil(
+        [&] { return settings.stringValue(QStringLiteral("debugAppVersion")) == QStringLiteral("1.2.3"); }));
+
+    settings.setBool(QStringLiteral("lastRunEndedCleanly"), false);
+    settings.finishWrites();
+    const QByteArray text = fileText(path);
+    EXPECT_TRUE(text.contains("debugAppVersion=1.2.3")) << text.toStdString();
+    EXPECT_TRUE(text.contains("lastRunEndedCleanly=false")) << text.toStdString();
 }
 
 TEST(Settings, RemoveAndTypedMismatchInMemory)

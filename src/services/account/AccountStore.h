@@ -50,10 +50,10 @@ public:
     static constexpr int tokenMarginSeconds = 60;
     static constexpr double defaultTokenLifetimeSeconds = 600;
 
-    // Starts restoring the saved session at once; until that completes, nobody is signed in.
-    AccountStore(platform::SecretStore &secrets, platform::Desktop &desktop,
-                 core::Clock &clock = core::Clock::system(), core::Settings &settings = core::Settings::standard(),
-                 QObject *parent = nullptr);
+    // Starts restoring the saved session at once; until that completes, nobody is signed in. `settings`: the
+    // process's settings, handed in by the application's wiring.
+    AccountStore(platform::SecretStore &secrets, platform::Desktop &desktop, core::Clock &clock,
+                 core::Settings &settings, QObject *parent = nullptr);
     ~AccountStore() override;
 
     const std::optional<AccountUser> &user() const { return m_user; }

@@ -55,7 +55,7 @@ TEST(NoSecretService, SignInHoldsForThisRunOnlyAndNothingIsWrittenInPlainText)
     platform::LibsecretStore secrets;
     testing_support::FakeDesktop desktop;
     {
-        AccountStore store(secrets, desktop);
+        AccountStore store(secrets, desktop, core::Clock::system(), core::Settings::standard());
         await(store.waitUntilRestored());
         testing_support::LogTail log;
         service.accounts().setNextEmailCode("777777");
@@ -71,7 +71,7 @@ TEST(NoSecretService, SignInHoldsForThisRunOnlyAndNothingIsWrittenInPlainText)
         EXPECT_FALSE(warnings.front().contains(*store.refreshToken()) || warnings.front().contains("plain@example.com"));
         testing_support::drainEvents();
     }
-    AccountStore restarted(secrets, desktop);
+    AccountStore restarted(secrets, desktop, core::Clock::system(), core::Settings::standard());
     await(restarted.waitUntilRestored());
     EXPECT_FALSE(restarted.user());
 

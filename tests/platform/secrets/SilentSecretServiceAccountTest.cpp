@@ -29,7 +29,7 @@ TEST(SilentSecretService, TheAccountSignsInForThisRunAndReportsTheUnsavedSession
     CloudAPI::setClock(&clock);
     platform::LibsecretStore secrets(clock);
     testing_support::FakeDesktop desktop;
-    AccountStore store(secrets, desktop, clock);
+    AccountStore store(secrets, desktop, clock, core::Settings::standard());
     // The saved session is looked for until the read gives up.
     testing_support::drainEvents();
     EXPECT_FALSE(store.isRestored());

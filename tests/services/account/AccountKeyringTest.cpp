@@ -33,7 +33,7 @@ protected:
     // A store as a new process would make it, restored.
     std::unique_ptr<AccountStore> restartedStore()
     {
-        auto store = std::make_unique<AccountStore>(secrets, desktop);
+        auto store = std::make_unique<AccountStore>(secrets, desktop, core::Clock::system(), core::Settings::standard());
         await(store->waitUntilRestored());
         return store;
     }

@@ -43,7 +43,7 @@ TEST_F(AccountSessionTest, RestoresTheSavedSessionOnceTheStoreAnswersWithoutAnAc
 {
     bench.secrets.setItem(AccountStore::secretService, AccountStore::secretAccount, savedSession);
     bench.secrets.hold();
-    AccountStore early(bench.secrets, bench.desktop, bench.clock);
+    AccountStore early(bench.secrets, bench.desktop, bench.clock, core::Settings::standard());
     testing_support::drainEvents();
     EXPECT_FALSE(early.isRestored());
     EXPECT_FALSE(early.user());
@@ -92,7 +92,7 @@ TEST_F(AccountSessionTest, ASignInBeforeTheRestoreCompletesIsNotOverwrittenByThe
 {
     bench.secrets.setItem(AccountStore::secretService, AccountStore::secretAccount, savedSession);
     bench.secrets.hold();
-    AccountStore early(bench.secrets, bench.desktop, bench.clock);
+    AccountStore early(bench.secrets, bench.desktop, bench.clock, core::Settings::standard());
     early.applySession(SessionReply::fromJson(
         bench.service.accounts().issueSession(bench.service.accounts().user("new@example.com"))));
     bench.secrets.release();

@@ -117,7 +117,7 @@ void addHistoryScenes(Gallery &gallery)
     core::MemorySettings settings;
     testing_support::FakeSecretStore secrets;
     testing_support::FakeDesktop desktop;
-    AccountStore account(secrets, desktop);
+    AccountStore account(secrets, desktop, core::Clock::system(), core::Settings::standard());
     testing_support::runUntil([&] { return account.isRestored(); });
     auto context = ModelContext::inMemory({nullptr, false, {}});
     CloudSync sync(*context, account, settings);

@@ -272,7 +272,8 @@ TEST_F(RootViewModelTest, theStartupBacksUpForTheSessionRestoredFromTheKeyring)
     bench.signIn();
     // The next launch: the keyring answers only later.
     bench.secrets.hold();
-    auto account = std::make_unique<AccountStore>(bench.secrets, *bench.desktop, bench.clock());
+    auto account = std::make_unique<AccountStore>(bench.secrets, *bench.desktop, bench.clock(),
+                                                  core::Settings::standard());
     CloudSync sync(context(), *account, bench.meeting.settings, bench.clock());
     auto &stores = bench.app().stores();
     root = std::make_unique<RootViewModel>(RootViewModel::Stores{stores.updates(), stores.session(), *account,

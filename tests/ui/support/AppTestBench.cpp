@@ -60,8 +60,9 @@ OrvintaApp::Parts AppTestBench::parts()
     parts.stores.readiness = noting("readiness", [this] {
         return std::make_unique<Readiness>(meeting.translation, speech.environment(), meeting.settings);
     });
-    parts.stores.account =
-        noting("account", [this] { return std::make_unique<AccountStore>(secrets, *desktop, clock()); });
+    parts.stores.account = noting("account", [this] {
+        return std::make_unique<AccountStore>(secrets, *desktop, clock(), core::Settings::standard());
+    });
     parts.stores.sync = noting("sync", [this](ModelContext &context, AccountStore &account) {
         return std::make_unique<CloudSync>(context, account, meeting.settings, clock());
     });
