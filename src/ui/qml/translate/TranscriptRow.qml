@@ -1,9 +1,10 @@
 import QtQuick
 import Orvinta
 
-// One line of a transcript: the translation large above the original. The user's own lines stand on the right
-// with the translation in the accent colour; a line still being spoken is drawn lighter. Both texts can be
-// selected. Also the row of a saved meeting's transcript.
+// One line of a transcript: the translation large above the original, or the line once when its translation is
+// the line itself (English into English); "…" above the original while the translation has not come. The user's
+// own lines stand on the right with the translation in the accent colour; a line still being spoken is drawn
+// lighter. Both texts can be selected. Also the row of a saved meeting's transcript.
 Column {
     id: root
 
@@ -65,6 +66,7 @@ Column {
 
     TextEdit {
         width: root.width
+        visible: root.translation !== root.original
         text: root.shown(root.original, font, 3)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
