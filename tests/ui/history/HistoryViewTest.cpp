@@ -109,20 +109,26 @@ TEST_F(HistoryViewTest, theDeleteKeyDeletesTheRowsChosenWithCtrlClick)
     EXPECT_EQ(context->fetch().size(), 2u);
 }
 
+// The list opens with its first row current; the arrow keys move from there.
 TEST_F(HistoryViewTest, theArrowKeysChooseRowsAndReturnOpensOne)
 {
     addFour();
     openSheet();
+    EXPECT_EQ(list()->property("currentIndex").toInt(), 0);
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_EQ(listedCloudIDs(), QStringList({"b", "a"}));
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "a"}));
 
+    // After a deletion nothing is current: a second Delete deletes nothing.
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "a"}));
+    QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(stackDepth(), 2);
     EXPECT_EQ(item("stack")->property("currentItem").value<QQuickItem *>()->property("detail").value<MeetingDetailModel *>()->meeting()->cloudID(),
-              QStringLiteral("b"));
+              QStringLiteral("a"));
 }
 
 TEST_F(HistoryViewTest, aRowsContextMenuDeletesThatRow)
