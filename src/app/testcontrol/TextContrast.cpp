@@ -1,33 +1,17 @@
 #include "app/testcontrol/TextContrast.h"
 
+#include "ui/style/Contrast.h"
+
 #include <QFont>
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace testcontrol {
 
 namespace {
-
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-// `top` drawn at its alpha times `opacity` over the opaque `bottom`.
-QColor over(const QColor &top, double opacity, const QColor &bottom)
-{
-    const double a = top.alphaF() * opacity;
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
 
 bool isText(const QQuickItem *item)
 {
@@ -117,7 +101,9 @@ struct Walk {
         measured.owner = ownerOf(item);
         measured.area = area;
         measured.background = backgroundAround(picture, pixels, bounds, qRound(3 * scale));
-        measured.colour = over(item->property("color").value<QColor>(), opacity, measured.background);
+        QColor colour = item->property("color").value<QColor>();
+        colour.setAlphaF(float(colour.alphaF() * opacity));
+        measured.colour = ui::Contrast::over(colour, measured.background);
         measured.ratio = TextContrast::between(measured.colour, measured.background);
         const bool symbol = item->property("font").value<QFont>().family().startsWith(QLatin1String("Material Icons"));
         measured.needed = symbol || !item->isEnabled() ? 3.0 : 4.5;
@@ -136,9 +122,7 @@ QString TextContrast::describe() const
 
 double TextContrast::between(const QColor &a, const QColor &b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ui::Contrast::ratio(a, b);
 }
 
 QList<TextContrast> TextContrast::measure(QQuickWindow &window, const QImage &picture)

@@ -171,7 +171,10 @@ TEST_P(DarkAppearanceTest, EveryTextStandsOutOnEverySurface)
     ASSERT_TRUE(app->key(QStringLiteral("Escape")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("saveAsText")); }));
     ASSERT_TRUE(app->click(QStringLiteral("backButton")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("doneButton")); }));
+    // The sheet takes clicks again once the list has slid back in.
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return app->isShown(QStringLiteral("doneButton")) && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+    }));
     ASSERT_TRUE(app->click(QStringLiteral("doneButton")));
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("historySheet")); }));
 

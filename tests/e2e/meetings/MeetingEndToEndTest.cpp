@@ -221,7 +221,8 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
         expectEachShownOnce(QStringLiteral("transcriptRow.%1").arg(row));
     EXPECT_TRUE(app->isShown(QStringLiteral("subtitleLatest")));
     EXPECT_FALSE(app->isShown(QStringLiteral("subtitleLatestOriginal")))
-        << "the panel shows the newest line twice: " << shownTexts(QStringLiteral("subtitlePanel")).join(QStringLiteral(" | ")).toStdString();
+        << "the panel shows the newest line twice: \"" << text(QStringLiteral("subtitleLatest")).toStdString()
+        << "\" over \"" << text(QStringLiteral("subtitleLatestOriginal")).toStdString() << "\"";
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
     const QStringList shownFinal = finalLines();
     const int shown = transcriptLines();

@@ -21,13 +21,14 @@ TEST(WindowFit, aWindowTooTallForTheScreenIsAsTallAsItAllowsAndNeverBelowItsLeas
         QRect expected;
     };
     const Case cases[] = {
-        {"the default size fits: unchanged", QRect(50, 40, 460, 540), laptop, true, QRect(50, 40, 460, 540)},
+        {"the default size fits: unchanged", QRect(50, 40, 460, 560), laptop, true, QRect(50, 40, 460, 560)},
         {"too tall: the transcript gives way, the place left to the window manager", QRect(0, 0, 460, 684),
          laptop, false, QRect(0, 0, 460, 589)},
         {"a saved frame below the screen's end comes up onto it", QRect(600, 400, 520, 720), laptop, true,
          QRect(572, 24, 520, 589)},
-        {"a saved frame beyond the left and top edges comes onto the area", QRect(-300, -50, 460, 500), laptop, true,
-         QRect(1, 24, 460, 500)},
+        {"a saved frame beyond the left and top edges comes onto the area", QRect(-300, -50, 460, 560), laptop, true,
+         QRect(1, 24, 460, 560)},
+        {"lower than the least size: the least size", QRect(50, 40, 460, 500), laptop, true, QRect(50, 40, 460, 544)},
         {"not even the least size fits: the least size, its title bar at the top", QRect(10, 10, 460, 684),
          QRect(0, 0, 960, 540), true, QRect(10, 24, 460, 544)},
         {"a panel takes the top of the screen: the free area starts below it", QRect(0, 0, 460, 684),

@@ -97,15 +97,17 @@ TEST_F(HistoryViewTest, rowsShowTheBackupBadgeOnlyWhileSignedIn)
     EXPECT_EQ(badge->property("symbol").toString(), QStringLiteral("icloud.slash"));
 }
 
+// The list opens with its first row chosen; Ctrl+click adds a row and takes one away.
 TEST_F(HistoryViewTest, theDeleteKeyDeletesTheRowsChosenWithCtrlClick)
 {
     addFour();
     openSheet();
-    click(rowItem(0), Qt::ControlModifier);
     click(rowItem(2), Qt::ControlModifier);
+    click(rowItem(0), Qt::ControlModifier);
+    click(rowItem(3), Qt::ControlModifier);
     EXPECT_EQ(stackDepth(), 1); // choosing opens nothing
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_EQ(listedCloudIDs(), QStringList({"c", "a"}));
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "c"}));
     EXPECT_EQ(context->fetch().size(), 2u);
 }
 

@@ -34,12 +34,13 @@ TestCase {
         const item = createTemporaryObject(row, this, {original: "Good morning", isFinal: true})
         const [translation, original] = [item.children[0], item.children[1]]
         compare(translation.text, "…")
-        verify(original.visible)
+        verify(item.showsOriginal)
+        compare(original.text, "Good morning")
         item.translation = "Good morning"
         compare(translation.text, "Good morning")
-        verify(!original.visible)
+        verify(!item.showsOriginal)
         item.translation = "Good morning!"
-        verify(original.visible)
+        verify(item.showsOriginal)
     }
 
     // A minute of speech that is still one line.

@@ -167,7 +167,7 @@ Item {
             objectName: "meetingRow." + index
             width: ListView.view.width
             implicitHeight: row.implicitHeight + 12
-            color: chosen ? Theme.withAlpha(Theme.accent, 0.22)
+            color: chosen ? Theme.chosenRow
                           : pointer.containsMouse ? Theme.surfaceHighlight : "transparent"
             Accessible.role: Accessible.ListItem
             Accessible.name: startedAt + ", " + preview

@@ -14,7 +14,7 @@ T.Button {
 
     property bool prominent: false
     property bool capsule: false
-    property color tint: Theme.accent
+    property color tint: Theme.accentFill
     property string symbol: ""
     property real labelHorizontalPadding: 0
     property real labelVerticalPadding: 0
@@ -30,7 +30,7 @@ T.Button {
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
     Accessible.name: text
 
-    readonly property color labelColor: !enabled ? Theme.secondaryText : prominent ? "white" : Theme.primaryText
+    readonly property color labelColor: !enabled ? Theme.secondaryText : prominent ? Theme.accentText : Theme.primaryText
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

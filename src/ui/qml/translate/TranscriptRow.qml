@@ -17,13 +17,19 @@ Column {
     property bool showsEnd: false
 
     readonly property int alignment: isMine ? Text.AlignRight : Text.AlignLeft
+    // The original stands under the translation unless the translation is the line itself.
+    readonly property bool showsOriginal: translation !== original
 
     function shown(text, font, lines) {
         return showsEnd ? TextFit.fittedTail(text, font, width, lines) : text
     }
 
+    // A line still being spoken is drawn lighter, as light as still reads.
+    function drawn(colour) {
+        return isFinal ? colour : Theme.beingSpoken(colour)
+    }
+
     spacing: 4
-    opacity: isFinal ? 1 : 0.7
 
     TextEdit {
         id: translationText
@@ -36,8 +42,8 @@ Column {
         selectByMouse: true
         font.pixelSize: Theme.title3
         font.weight: Font.Medium
-        color: root.isMine ? Theme.accent : Theme.primaryText
-        selectionColor: Theme.accent
+        color: root.drawn(root.isMine ? Theme.accent : Theme.primaryText)
+        selectionColor: Theme.accentFill
         selectedTextColor: Theme.accentText
 
         // The first translation that arrives fades in; a row made for a line that has one shows it at once, and
@@ -66,7 +72,7 @@ Column {
 
     TextEdit {
         width: root.width
-        visible: root.translation !== root.original
+        visible: root.showsOriginal
         text: root.shown(root.original, font, 3)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
@@ -74,8 +80,8 @@ Column {
         readOnly: true
         selectByMouse: true
         font.pixelSize: Theme.subheadline
-        color: Theme.secondaryText
-        selectionColor: Theme.accent
+        color: root.drawn(Theme.secondaryText)
+        selectionColor: Theme.accentFill
         selectedTextColor: Theme.accentText
     }
 }
