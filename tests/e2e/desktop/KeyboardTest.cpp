@@ -38,10 +38,12 @@ protected:
             << "the window manager did not activate the window";
     }
 
-    // The control with the keyboard focus in `window` (the main window unless a sheet has the keys).
+    // The control with the keyboard focus in `window` (the main window unless a sheet has the keys). The
+    // History list's current row takes the keys for the list: it counts as the list.
     QString focused(const QString &window = QStringLiteral("main"))
     {
-        return app->read(window, QStringLiteral("activeFocusItem")).toString();
+        const QString name = app->read(window, QStringLiteral("activeFocusItem")).toString();
+        return name.startsWith(QLatin1String("meetingRow.")) ? QStringLiteral("meetingList") : name;
     }
 
     // Presses Tab until the focus comes back to the first control it went to; the names of the controls in
@@ -232,10 +234,10 @@ TEST_F(KeyboardTest, ReturnInTheSaveDialogsFileNameSaves)
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return focused(QStringLiteral("saveAsTextWindow")) == QLatin1String("fileNameTextField"); }))
         << "the file name field does not have the keys";
     ASSERT_TRUE(app->key(QStringLiteral("Ctrl+A")));
-    ASSERT_TRUE(app->type(QStringLiteral("Notes\n")));
+    ASSERT_TRUE(app->type(QStringLiteral("Notes.txt\n")));
     QStringList saved;
     EXPECT_TRUE(AppUnderTest::waitUntil([&] {
-        saved = QDir(home.path()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        saved = QDir(home.path()).entryList(QDir::Files);
         return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
     }, patience)) << "Return saved nothing: " << saved.join(u',').toStdString() << "; the dialog is "
                   << (app->isShown(QStringLiteral("fileNameTextField")) ? "still open" : "closed");

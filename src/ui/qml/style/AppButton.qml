@@ -58,8 +58,10 @@ T.Button {
             if (!control.enabled)
                 return Theme.disabledButtonFill
             const base = control.prominent ? control.tint : Theme.buttonFill
+            // A filled button darkens under the pointer: lighter, its label would read less well.
             return control.down ? Qt.darker(base, control.prominent ? 1.15 : 1.6)
-                                : control.hovered ? Qt.lighter(base, 1.06) : base
+                                : control.hovered ? (control.prominent ? Qt.darker(base, 1.06) : Qt.lighter(base, 1.06))
+                                                  : base
         }
         border.width: control.prominent ? 0 : 0.5
         border.color: Theme.separator
