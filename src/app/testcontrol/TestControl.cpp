@@ -1,5 +1,7 @@
 #include "app/testcontrol/TestControl.h"
 
+#include "app/testcontrol/TextContrast.h"
+
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -286,7 +288,9 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             queue.pop_front();
             if (!next->isVisible())
                 continue;
-            if (next->inherits("QQuickText") && !next->property("text").toString().isEmpty()) {
+            const bool showsText = next->inherits("QQuickText") || next->inherits("QQuickTextEdit")
+                || next->inherits("QQuickTextInput");
+            if (showsText && !next->property("text").toString().isEmpty()) {
                 QJsonObject text = rectToJson(QRectF(next->mapToGlobal(QPointF(0, 0)), next->size()));
                 text.insert(QStringLiteral("text"), next->property("text").toString());
                 texts.append(text);
@@ -295,6 +299,21 @@ QJsonObject TestControl::handle(const QJsonObject &request)
                 queue.push_back(child);
         }
         return {{QStringLiteral("ok"), true}, {QStringLiteral("texts"), texts}};
+    }
+    if (command == QLatin1String("contrast")) {
+        if (!item || !item->window() || !isShown(item))
+            return failure(name + QStringLiteral(" is not a visible item in a window"));
+        const QImage picture = item->window()->grabWindow();
+        if (picture.isNull())
+            return failure(QStringLiteral("the window could not be drawn"));
+        const auto measured = TextContrast::measure(*item->window(), picture);
+        QJsonArray shortfalls;
+        for (const TextContrast &text : measured) {
+            if (text.fallsShort())
+                shortfalls.append(text.describe());
+        }
+        return {{QStringLiteral("ok"), true}, {QStringLiteral("measured"), measured.size()},
+                {QStringLiteral("shortfalls"), shortfalls}};
     }
     if (command == QLatin1String("frameTimes")) {
         if (!item || !item->window())

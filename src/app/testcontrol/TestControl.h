@@ -22,6 +22,9 @@ namespace testcontrol {
 //         (frames: what the item's window has drawn since a "redraw" first asked about it)
 //         (x and y on the screen, for input tools such as xdotool)
 //   {"command": "read",  "object": "<objectName>", "property": "<name>"}   → {"ok": true, "value": ...}
+//   {"command": "texts", "object": "<objectName>"}
+//       → {"ok": true, "texts": [{"text": .., "x": .., "y": .., "width": .., "height": ..}, ...]}: the texts shown
+//         inside the item (labels, text fields and selectable texts), on the screen
 //   {"command": "click", "object": "<objectName>"}
 //       → a left click at the object's centre, delivered to its window as a mouse press and release:
 //         {"ok": true, "x": .., "y": .. (in the window), "pressTakenBy": "<objectName or class of the item that
@@ -40,6 +43,10 @@ namespace testcontrol {
 //   {"command": "frameTimes", "object": "<objectName>", "after": n}
 //       → {"ok": true, "first": k, "times": [ms, ...]}: when the item's window drew its frames numbered from n + 1
 //         on (k numbers the first one given; the last 64 are kept), in CLOCK_MONOTONIC milliseconds
+//
+//   {"command": "contrast", "object": "<objectName>"}
+//       → {"ok": true, "measured": n, "shortfalls": ["<what TextContrast::describe says>", ...]}: every text of the
+//         object's window measured against what is drawn behind it (see TextContrast), and those that fall short
 //
 //   {"command": "frames"}
 //       → {"ok": true, "total": n, "windows": {"<objectName or title>": n}}: frames drawn by each window since it

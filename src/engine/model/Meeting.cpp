@@ -88,7 +88,8 @@ QString Meeting::transcriptText() const
     QStringList blocks;
     for (const auto &line : sortedLines()) {
         QString block = line->original();
-        if (!line->translation().isEmpty())
+        // A translation that is the line itself (English into English) is written once.
+        if (!line->translation().isEmpty() && line->translation() != line->original())
             block += QLatin1Char('\n') + line->translation();
         blocks.append(block);
     }

@@ -63,7 +63,7 @@ public:
     // stored meeting whose lines have not been read reads only this one line from its store.
     std::shared_ptr<MeetingLine> firstLine() const;
     // The transcript as plain text: each line's original, followed on the next line by its translation when it
-    // has one; blocks separated by a blank line.
+    // has one that is another text; blocks separated by a blank line.
     QString transcriptText() const;
 
     // The backup identifier for an instant: "yyyy-MM-ddTHH-mm-ss-SSSZ" in UTC with Western digits, whatever the

@@ -7,7 +7,9 @@
 #include "platform/desktop/Desktop.h"
 #include "ui/app/AfterFirstFrame.h"
 #include "ui/app/AppEnvironment.h"
+#include "ui/app/WindowFit.h"
 #include "ui/i18n/Translations.h"
+#include "ui/panel/FrameAutosave.h"
 #include "ui/panel/SessionSubtitles.h"
 #include "ui/root/RootViewModel.h"
 
@@ -38,6 +40,7 @@ OrvintaApp::~OrvintaApp()
 {
     if (m_updateChecks)
         m_updateChecks->cancel();
+    m_frameAutosave.reset(); // saves a move still waiting, while the window is there
     delete m_window.data(); // the views go before the stores they show
 }
 
@@ -106,6 +109,13 @@ QQuickWindow *OrvintaApp::showMainWindow(QQmlEngine &engine)
     }
     object.release();
     m_window = window;
+    // Where the user left it in an earlier run, brought within the screen's free area, which a laptop's screen
+    // at a scale of 125 % and more makes smaller than the window's default height.
+    m_frameAutosave = std::make_unique<FrameAutosave>(
+        *window, QStringLiteral("MainWindow"), *m_parts.settings,
+        m_parts.clock ? *m_parts.clock : core::Clock::system(), FrameAutosave::Keeps::placeAndSize);
+    ui::WindowFit::keepOnScreen(*window, m_frameAutosave->holdsUsersPlace(), this);
+    window->show();
     stage("window");
     // The floating panel keeps clear of the window it belongs to.
     m_stores.subtitles().setMainWindow(window);

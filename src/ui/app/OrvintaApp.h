@@ -14,6 +14,7 @@
 #include <optional>
 
 class AppEnvironment;
+class FrameAutosave;
 class ModelContext;
 class QQmlEngine;
 class RootViewModel;
@@ -64,8 +65,9 @@ public:
     ~OrvintaApp() override;
 
     // Opens the store of meetings, builds the window's content in `engine` (which makes the six stores, in
-    // order, the first time) and shows the main window; the update checks run from the window's first frame on
-    // until the content goes away. Returns null when the window could not be made.
+    // order, the first time) and shows the main window where the user left it, within the screen's free area;
+    // the update checks run from the window's first frame on until the content goes away. Returns null when the
+    // window could not be made.
     QQuickWindow *showMainWindow(QQmlEngine &engine);
 
     AppStores &stores() { return m_stores; }
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<AppEnvironment> m_environment;
     std::unique_ptr<RootViewModel> m_rootView;
     QPointer<QQuickWindow> m_window;
+    // The main window's place and size as the user leaves them, for the next launch.
+    std::unique_ptr<FrameAutosave> m_frameAutosave;
     std::optional<core::TaskHandle<void>> m_updateChecks;
     QString m_logFileNotShown;
 };

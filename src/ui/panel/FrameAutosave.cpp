@@ -23,12 +23,16 @@ bool onSomeScreen(const QRect &frame)
 } // namespace
 
 FrameAutosave::FrameAutosave(QWindow &window, QString key, core::Settings &settings, core::Clock &clock,
-                             QObject *parent)
+                             Keeps keeps, QObject *parent)
     : QObject(parent), m_window(&window), m_key(std::move(key)), m_settings(settings), m_clock(clock)
 {
-    restore();
+    restore(keeps);
     connect(&window, &QWindow::xChanged, this, &FrameAutosave::windowMoved);
     connect(&window, &QWindow::yChanged, this, &FrameAutosave::windowMoved);
+    if (keeps == Keeps::placeAndSize) {
+        connect(&window, &QWindow::widthChanged, this, &FrameAutosave::windowMoved);
+        connect(&window, &QWindow::heightChanged, this, &FrameAutosave::windowMoved);
+    }
 }
 
 FrameAutosave::~FrameAutosave()
@@ -36,9 +40,11 @@ FrameAutosave::~FrameAutosave()
     flush();
 }
 
-void FrameAutosave::restore()
+void FrameAutosave::restore(Keeps keeps)
 {
     const auto saved = decode(m_settings.value(m_key));
+    if (saved && keeps == Keeps::placeAndSize)
+        m_window->resize(saved->size().expandedTo(m_window->minimumSize()));
     if (!saved || !onSomeScreen(QRect(saved->topLeft(), m_window->size())))
         return;
     m_window->setPosition(saved->topLeft());

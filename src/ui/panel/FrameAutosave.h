@@ -18,19 +18,21 @@ class Settings;
 }
 
 // Keeps a window's frame in the settings under a name as the user leaves it, and puts the window back there when
-// the autosave is attached on a later run. Only the place is restored; the size stays the window's own.
-// A move is saved once the window has stood still for a moment (a drag moves it many times a second), and at
-// the latest when the autosave goes away. A place the program itself gives the window (`place`) is not the user's
-// and is not saved.
+// the autosave is attached on a later run. The place is restored, and the size too when the autosave keeps it
+// (else the size stays the window's own). A move or resize is saved once the window has stood still for a moment
+// (a drag moves it many times a second), and at the latest when the autosave goes away. A place the program
+// itself gives the window (`place`) is not the user's and is not saved.
 class FrameAutosave : public QObject {
     Q_OBJECT
 public:
     static constexpr core::Duration saveDelay = std::chrono::milliseconds(400);
 
-    // Restores the frame saved under `key` (when there is one and it is still on a screen) and then follows the
-    // window's moves.
+    enum class Keeps { place, placeAndSize };
+
+    // Restores the frame saved under `key` (its place when it is still on a screen, its size when `keeps` says
+    // so) and then follows the window's moves (and resizes).
     FrameAutosave(QWindow &window, QString key, core::Settings &settings, core::Clock &clock,
-                  QObject *parent = nullptr);
+                  Keeps keeps = Keeps::place, QObject *parent = nullptr);
     ~FrameAutosave() override;
 
     // Saves a move that is still waiting.
@@ -47,7 +49,7 @@ public:
     static std::optional<QRect> decode(const QJsonValue &value);
 
 private:
-    void restore();
+    void restore(Keeps keeps);
     void windowMoved();
     void save();
 

@@ -18,10 +18,12 @@ SubtitleOverlayModel::Texts SubtitleOverlayModel::choose(const std::optional<Sub
     const QString previousTranslation = previous ? previous->translation : QString();
     const QString translation = last ? last->translation : QString();
     const QString original = last ? last->original : QString();
+    // Under a translation, its original; not when the translation is the line itself (English into English).
+    const bool originalBelow = !translation.isEmpty() && translation != original;
     return Texts{
         styled(previousTranslation, 17, QFont::Medium, true, 1),
         styled(translation.isEmpty() ? original : translation, 26, QFont::DemiBold, false, 2, 0.7),
-        styled(translation.isEmpty() ? QString() : original, 15, QFont::Normal, true, 1),
+        styled(originalBelow ? original : QString(), 15, QFont::Normal, true, 1),
     };
 }
 

@@ -10,7 +10,8 @@
 #include <optional>
 
 // What the floating subtitle bubble shows: the newest line large (its translation, or its original while it has
-// none), the previous line's translation above it and the newest line's original below it once translated.
+// none), the previous line's translation above it and the newest line's original below it once translated into
+// another text.
 // The bubble exists only while there is a line.
 class SubtitleOverlayModel : public QObject {
     Q_OBJECT

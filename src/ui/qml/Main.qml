@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Window
 import Orvinta
 
-// The application's one window, "main": the root view with the stores, and the Help menu.
+// The application's one window, "main": the root view with the stores, and the Help menu. The application shows
+// it once it has given it its place and size (see WindowFit).
 ApplicationWindow {
     id: window
 
@@ -18,7 +19,6 @@ ApplicationWindow {
     minimumWidth: 400
     // The content's minimum, under the menu bar.
     minimumHeight: 520 + (menuBar ? menuBar.implicitHeight : 0)
-    visible: true
     color: Theme.windowBackground
 
     menuBar: AppMenuBar {

@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 
 using namespace testing_support;
@@ -62,6 +65,28 @@ protected:
             << object.toStdString() << ": its text does not stand out from " << background.name().toStdString();
     }
 
+    // Every text of the window that shows `object` reads against what is behind it: 4.5:1, and 3:1 for a symbol
+    // or a disabled control. Waits a while for a surface still sliding or fading in; then names each text that
+    // falls short.
+    void expectEveryTextReadable(const QString &object, const QString &surface)
+    {
+        SCOPED_TRACE(surface.toStdString());
+        QJsonObject measured;
+        const bool readable = AppUnderTest::waitUntil([&] {
+            measured = app->request({{QStringLiteral("command"), QStringLiteral("contrast")},
+                                     {QStringLiteral("object"), object}});
+            return measured.value(QStringLiteral("ok")).toBool()
+                && measured.value(QStringLiteral("shortfalls")).toArray().isEmpty();
+        }, std::chrono::seconds(5));
+        ScreenPixels::keepScreen(QStringLiteral("%1-contrast-%2").arg(QString::fromLatin1(GetParam().name), surface));
+        ASSERT_TRUE(measured.value(QStringLiteral("ok")).toBool()) << measured.value(QStringLiteral("error")).toString().toStdString();
+        EXPECT_GT(measured.value(QStringLiteral("measured")).toInt(), 0);
+        QStringList shortfalls;
+        for (const QJsonValue &shortfall : measured.value(QStringLiteral("shortfalls")).toArray())
+            shortfalls << shortfall.toString();
+        EXPECT_TRUE(readable) << "too little contrast:\n  " << shortfalls.join(QStringLiteral("\n  ")).toStdString();
+    }
+
     // Opens a menu by its button, checks each entry, and closes it with Escape.
     void expectReadableMenu(const QString &button, const QStringList &entries)
     {
@@ -99,6 +124,63 @@ TEST_P(DarkAppearanceTest, MenusTheMenuBarAndTheHistoryFollowTheDesktop)
     // The History sheet, and its meeting's Share menu.
     ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] { expectReadable(QStringLiteral("meetingRow.0")); }));
     expectReadableMenu(QStringLiteral("shareButton"), {QStringLiteral("copyTranscript"), QStringLiteral("saveAsText")});
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// Every surface a user meets in a first session, each text measured against what is drawn behind it: the ready
+// screen and its menu, the setup card with a language this device cannot recognise, a running meeting (Stop, the
+// audio source that cannot change meanwhile), the History list, a meeting's page and its Share menu, and the
+// Account sheet with its empty e-mail field.
+TEST_P(DarkAppearanceTest, EveryTextStandsOutOnEverySurface)
+{
+    storeMeeting(storePath(), QStringLiteral("a line in English"), QStringLiteral("a line in English"));
+    ASSERT_NO_FATAL_FAILURE(launchIn(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en")));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("subtitleLanguageMenu"), QStringLiteral("subtitleLanguage.en")));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    expectEveryTextReadable(QStringLiteral("primaryButton"), QStringLiteral("ready"));
+    ASSERT_TRUE(app->click(QStringLiteral("subtitleLanguageMenu")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("subtitleLanguage.en")); }));
+    expectEveryTextReadable(QStringLiteral("subtitleLanguage.en"), QStringLiteral("language-menu"));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("subtitleLanguage.en")); }));
+
+    // Japanese speech: this device has no recognizer for it.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.ja")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return text(QStringLiteral("readinessDetail.0")) == QLatin1String("Not available on this device");
+    }, patience)) << text(QStringLiteral("readinessDetail.0")).toStdString();
+    expectEveryTextReadable(QStringLiteral("readinessDetail.0"), QStringLiteral("setup-card"));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("spokenLanguageMenu"), QStringLiteral("spokenLanguage.en")));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Stop"))) << errors().toStdString();
+    ASSERT_FALSE(isEnabled(QStringLiteral("audioSourceMenu")));
+    expectEveryTextReadable(QStringLiteral("primaryButton"), QStringLiteral("running"));
+    ASSERT_TRUE(app->click(QStringLiteral("primaryButton")));
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience, [&] {
+        expectEveryTextReadable(QStringLiteral("meetingRow.0"), QStringLiteral("history"));
+    }));
+    expectEveryTextReadable(QStringLiteral("shareButton"), QStringLiteral("meeting-page"));
+    ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("saveAsText")); }));
+    expectEveryTextReadable(QStringLiteral("saveAsText"), QStringLiteral("share-menu"));
+    ASSERT_TRUE(app->key(QStringLiteral("Escape")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("saveAsText")); }));
+    ASSERT_TRUE(app->click(QStringLiteral("backButton")));
+    // The sheet takes clicks again once the list has slid back in.
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+        return app->isShown(QStringLiteral("doneButton")) && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+    }));
+    ASSERT_TRUE(app->click(QStringLiteral("doneButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !app->isShown(QStringLiteral("historySheet")); }));
+
+    ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("emailField")); }, patience));
+    expectEveryTextReadable(QStringLiteral("emailField"), QStringLiteral("account"));
     EXPECT_EQ(app->quit(), 0);
 }
 

@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 using namespace testing_support;
@@ -35,10 +38,12 @@ protected:
             << "the window manager did not activate the window";
     }
 
-    // The control with the keyboard focus in `window` (the main window unless a sheet has the keys).
+    // The control with the keyboard focus in `window` (the main window unless a sheet has the keys). The
+    // History list's current row takes the keys for the list: it counts as the list.
     QString focused(const QString &window = QStringLiteral("main"))
     {
-        return app->read(window, QStringLiteral("activeFocusItem")).toString();
+        const QString name = app->read(window, QStringLiteral("activeFocusItem")).toString();
+        return name.startsWith(QLatin1String("meetingRow.")) ? QStringLiteral("meetingList") : name;
     }
 
     // Presses Tab until the focus comes back to the first control it went to; the names of the controls in
@@ -163,6 +168,80 @@ TEST_F(KeyboardTest, ReturnActivatesAndEscapeCloses)
         ASSERT_NO_FATAL_FAILURE(openSheetWithReturn(QString::fromLatin1(button), QString::fromLatin1(sheet)));
         ASSERT_NO_FATAL_FAILURE(closeSheetWithEscape(QString::fromLatin1(sheet)));
     }
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// The History list takes Return: it has a current row as soon as it has the keys (the first, later the one last
+// opened), so Tab to the list and Return open a meeting without an arrow key first.
+TEST_F(KeyboardTest, ReturnOpensTheHistoryListsCurrentRow)
+{
+    storeMeeting(storePath(), QStringLiteral("the older meeting"), QString(), 0);
+    storeMeeting(storePath(), QStringLiteral("the newer meeting"), QString(), 1);
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    ASSERT_TRUE(waitForPrimary(QStringLiteral("Start"))) << errors().toStdString();
+    const QString sheet = QStringLiteral("historySheet");
+    ASSERT_NO_FATAL_FAILURE(openSheetWithReturn(QStringLiteral("historyButton"), sheet));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("meetingRow.1")); }, patience));
+
+    // Returns the meeting list's current row once the list has the keys.
+    const auto currentRow = [&] {
+        return app->read(QStringLiteral("meetingList"), QStringLiteral("currentIndex")).toInt();
+    };
+    // Presses Return in the list and waits for the page of the meeting whose line is `line`; then goes back.
+    const auto returnOpens = [&](const QString &line) {
+        ASSERT_TRUE(app->key(QStringLiteral("Return")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            return app->isShown(QStringLiteral("shareButton")) && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+        })) << "Return in the list opened nothing (current row " << currentRow() << ")";
+        const QJsonArray shown = app->texts(QStringLiteral("transcript"));
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QJsonValue &text) {
+            return text.toObject().value(QStringLiteral("text")).toString() == line;
+        })) << "the page is not the meeting of \"" << line.toStdString() << "\"";
+        ASSERT_TRUE(app->click(QStringLiteral("backButton")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            return focused(sheet) == QLatin1String("meetingList") && !app->read(QStringLiteral("stack"), QStringLiteral("busy")).toBool();
+        })) << "back on the list, the keys are with " << focused(sheet).toStdString();
+    };
+
+    ASSERT_TRUE(tabTo(QStringLiteral("doneButton"), sheet));
+    ASSERT_TRUE(tabTo(QStringLiteral("meetingList"), sheet));
+    EXPECT_EQ(currentRow(), 0);
+    ASSERT_NO_FATAL_FAILURE(returnOpens(QStringLiteral("the newer meeting")));
+    ASSERT_TRUE(app->key(QStringLiteral("Down")));
+    ASSERT_NO_FATAL_FAILURE(returnOpens(QStringLiteral("the older meeting")));
+    // Back from the page, and again after Tab round the sheet: the meeting last opened is the current row.
+    EXPECT_EQ(currentRow(), 1);
+    ASSERT_TRUE(tabTo(QStringLiteral("doneButton"), sheet));
+    ASSERT_TRUE(tabTo(QStringLiteral("meetingList"), sheet));
+    EXPECT_EQ(currentRow(), 1);
+    ASSERT_NO_FATAL_FAILURE(returnOpens(QStringLiteral("the older meeting")));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+// Return in the file name field of "Save as Text…" saves, as its Save button does.
+TEST_F(KeyboardTest, ReturnInTheSaveDialogsFileNameSaves)
+{
+    storeMeeting(storePath(), QStringLiteral("the line to save with Return"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    launch(environment);
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->read(QStringLiteral("main"), QStringLiteral("active")).toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
+        << "the file dialog did not open: " << errors().toStdString();
+    ASSERT_TRUE(app->click(QStringLiteral("fileNameTextField")));
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return focused(QStringLiteral("saveAsTextWindow")) == QLatin1String("fileNameTextField"); }))
+        << "the file name field does not have the keys";
+    ASSERT_TRUE(app->key(QStringLiteral("Ctrl+A")));
+    ASSERT_TRUE(app->type(QStringLiteral("Notes.txt\n")));
+    QStringList saved;
+    EXPECT_TRUE(AppUnderTest::waitUntil([&] {
+        saved = QDir(home.path()).entryList(QDir::Files);
+        return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
+    }, patience)) << "Return saved nothing: " << saved.join(u',').toStdString() << "; the dialog is "
+                  << (app->isShown(QStringLiteral("fileNameTextField")) ? "still open" : "closed");
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Notes.txt")});
     EXPECT_EQ(app->quit(), 0);
 }
 

@@ -18,15 +18,16 @@
 
 namespace testing_support {
 
-// Stores a finished English meeting with one line in the store at `storePath`, as an earlier run leaves it.
-inline void storeMeeting(const QString &storePath, const QString &line)
+// Stores a finished English meeting with one line (and its translation) in the store at `storePath`, as an
+// earlier run leaves it; a later `day` starts a later meeting.
+inline void storeMeeting(const QString &storePath, const QString &line, const QString &translation = {}, int day = 0)
 {
-    const QDateTime startedAt(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::utc());
+    const QDateTime startedAt(QDate(2026, 3, 14).addDays(day), QTime(9, 30), QTimeZone::utc());
     QDir().mkpath(QFileInfo(storePath).path());
     auto store = ModelContext::open(storePath);
     auto meeting = std::make_shared<Meeting>(startedAt, 42, QStringLiteral("en"), QStringLiteral("en"));
     meeting->setFinished(true);
-    auto stored = std::make_shared<MeetingLine>(0, line, QString(), false, startedAt.addSecs(3));
+    auto stored = std::make_shared<MeetingLine>(0, line, translation, false, startedAt.addSecs(3));
     stored->setMeeting(meeting);
     store->insert(meeting);
     store->save();

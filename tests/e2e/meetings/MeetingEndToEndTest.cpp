@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,37 @@ protected:
         return running;
     }
 
+    // The texts `object` shows, in order.
+    QStringList shownTexts(const QString &object)
+    {
+        QStringList shown;
+        for (const QJsonValue &text : app->texts(object))
+            shown << text.toObject().value(QStringLiteral("text")).toString();
+        return shown;
+    }
+
+    // No text is shown twice in `object`: an English line's translation is the line itself, and a row shows it
+    // once.
+    void expectEachShownOnce(const QString &object)
+    {
+        const QStringList shown = shownTexts(object);
+        EXPECT_FALSE(shown.isEmpty()) << object.toStdString() << " shows nothing";
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size())
+            << object.toStdString() << " shows " << shown.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // Waits until every line of the running transcript has its translation.
+    void waitForTranslations()
+    {
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            for (int row = 0; row < transcriptLines(); ++row) {
+                if (app->read(QStringLiteral("transcriptRow.%1").arg(row), QStringLiteral("translation")).toString().isEmpty())
+                    return false;
+            }
+            return true;
+        }, patience)) << "a line has no translation";
+    }
+
     std::unique_ptr<ModelContext> store;
     std::vector<HeardSentence> heard; // by speak, in the order of the final lines
 };
@@ -183,6 +217,15 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     ASSERT_NO_FATAL_FAILURE(startMeeting());
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, firstSentence));
     ASSERT_NO_FATAL_FAILURE(speak(computerSound, secondSentence));
+    // English into English: each line is shown once, in the window and on the floating panel, whose newest line
+    // stands alone.
+    ASSERT_NO_FATAL_FAILURE(waitForTranslations());
+    for (int row = 0; row < transcriptLines(); ++row)
+        expectEachShownOnce(QStringLiteral("transcriptRow.%1").arg(row));
+    EXPECT_TRUE(app->isShown(QStringLiteral("subtitleLatest")));
+    EXPECT_FALSE(app->isShown(QStringLiteral("subtitleLatestOriginal")))
+        << "the panel shows the newest line twice: \"" << text(QStringLiteral("subtitleLatest")).toStdString()
+        << "\" over \"" << text(QStringLiteral("subtitleLatestOriginal")).toStdString() << "\"";
     ASSERT_NO_FATAL_FAILURE(stopMeeting());
     const QStringList shownFinal = finalLines();
     const int shown = transcriptLines();
@@ -194,6 +237,7 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     int detailLines = 0;
     ASSERT_NO_FATAL_FAILURE(openFirstMeeting(detailLines));
     EXPECT_EQ(detailLines, shown);
+    expectEachShownOnce(QStringLiteral("transcript"));
 
     // Copy Transcript puts the meeting's text on the clipboard.
     ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
@@ -206,6 +250,9 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
                            [&](const QString &line) { return copied.contains(line); });
     }, patience)) << "clipboard: " << copied.toStdString();
     EXPECT_EQ(text(QStringLiteral("shareButton")), "Copied");
+    for (const QString &line : shownFinal)
+        EXPECT_EQ(copied.count(line), 1) << "the transcript holds \"" << line.toStdString() << "\" "
+                                         << copied.count(line) << " times:\n" << copied.toStdString();
 
     // Save as Text… writes the same text to the file the dialog proposes, once the user presses its Save button.
     ASSERT_TRUE(app->click(QStringLiteral("shareButton")));
@@ -242,6 +289,9 @@ TEST_F(MeetingEndToEndTest, AFirstMeetingIsListedInTheHistoryAndItsTranscriptCop
     EXPECT_EQ(originals(meeting), shownFinal);
     expectUnderstood(heard, originals(meeting));
     EXPECT_EQ(copied, meeting.transcriptText());
+    // What is stored stays as the meeting made it: each line's translation is its original.
+    for (const auto &line : meeting.sortedLines())
+        EXPECT_EQ(line->translation(), line->original());
 }
 
 // A meeting on each of the other audio sources: what is played where that source listens becomes stored lines.

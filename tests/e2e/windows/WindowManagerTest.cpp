@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ostream>
 
 using namespace testing_support;
 
@@ -122,6 +124,155 @@ INSTANTIATE_TEST_SUITE_P(Screens, PanelPlacementTest,
                          [](const ::testing::TestParamInfo<QSize> &info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+namespace {
+
+// A screen as a laptop runs it: its size in the display's pixels and the scale the desktop gives programs
+// (QT_SCALE_FACTOR), and whether the window's least size fits on it.
+struct ScaledScreen {
+    QSize size;
+    double scale;
+    bool leastSizeFits;
+};
+
+void PrintTo(const ScaledScreen &screen, std::ostream *out)
+{
+    *out << screen.size.width() << "x" << screen.size.height() << "@" << screen.scale;
+}
+
+class ScaledScreenTest : public WindowManagerTest, public ::testing::WithParamInterface<ScaledScreen> {
+protected:
+    // Starts the application on `display` at `scale`.
+    void launchScaled(const PrivateDisplay &display, double scale)
+    {
+        ASSERT_TRUE(display.isReady()) << display.problem().toStdString();
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("DISPLAY"), display.name());
+        extra.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        ASSERT_NO_FATAL_FAILURE(launch(extra));
+    }
+
+    // Where an object stands on the screen, in the display's pixels.
+    QRect pixelsOf(const QString &object, double scale)
+    {
+        const QJsonObject found = app->find(object);
+        return QRectF(found.value(QStringLiteral("x")).toDouble() * scale,
+                      found.value(QStringLiteral("y")).toDouble() * scale,
+                      found.value(QStringLiteral("width")).toDouble() * scale,
+                      found.value(QStringLiteral("height")).toDouble() * scale)
+            .toRect();
+    }
+
+    // The main window with the frame the window manager gave it, in the display's pixels; empty until it is framed.
+    QRect framedWindow(const PrivateDisplay &display, double scale)
+    {
+        const auto extents = display.property(QString::number(windowId(QStringLiteral("main"))),
+                                              QStringLiteral("_NET_FRAME_EXTENTS"));
+        if (extents.size() != 4) // left, right, top, bottom
+            return {};
+        return pixelsOf(QStringLiteral("main"), scale)
+            .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+
+    // Waits until the window manager has framed the main window and the window stands within `screen` with the
+    // primary button in sight; says where they are when that does not come.
+    testing::AssertionResult onScreenWithStartInSight(const PrivateDisplay &display, const QSize &screen, double scale)
+    {
+        QRect frame;
+        QRect start;
+        // A pixel of rounding either way: the scale is not a whole number.
+        const QRect area = QRect(QPoint(), screen).adjusted(-1, -1, 1, 1);
+        const bool fits = AppUnderTest::waitUntil([&] {
+            frame = framedWindow(display, scale);
+            start = pixelsOf(QStringLiteral("primaryButton"), scale);
+            return !frame.isEmpty() && area.contains(frame) && area.contains(start);
+        }, std::chrono::seconds(20));
+        if (fits)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "on the " << screen.width() << "x" << screen.height() << " screen at "
+                                           << scale << " the window's frame stands at " << frame.x() << ","
+                                           << frame.y() << " " << frame.width() << "x" << frame.height()
+                                           << " and Start's bottom at " << start.bottom() + 1 << " of "
+                                           << screen.height() << " px";
+    }
+};
+
+} // namespace
+
+// The window opens within the screen: where its default height does not fit, it is as tall as the screen allows
+// (not less than its least size), so Start is in sight without touching the window. Where not even its least
+// size fits, it keeps that size with its top on the screen.
+TEST_P(ScaledScreenTest, theWindowOpensOnTheScreenWithStartInSight)
+{
+    const ScaledScreen screen = GetParam();
+    PrivateDisplay display(screen.size, true);
+    ASSERT_NO_FATAL_FAILURE(launchScaled(display, screen.scale));
+    const int leastHeight = app->read(QStringLiteral("main"), QStringLiteral("minimumHeight")).toInt();
+    if (screen.leastSizeFits) {
+        EXPECT_TRUE(onScreenWithStartInSight(display, screen.size, screen.scale));
+    } else {
+        QRect frame;
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !(frame = framedWindow(display, screen.scale)).isEmpty(); }));
+        EXPECT_TRUE(AppUnderTest::waitUntil([&] {
+            frame = framedWindow(display, screen.scale);
+            return frame.top() >= 0 && frame.top() <= 1;
+        }, std::chrono::seconds(20))) << "the window's frame stands at " << frame.y();
+        EXPECT_EQ(placeOf(QStringLiteral("main")).height(), leastHeight);
+    }
+    EXPECT_GE(placeOf(QStringLiteral("main")).height(), leastHeight);
+    savePicture(QStringLiteral("openbox-scaled-%1x%2-at-%3")
+                    .arg(screen.size.width())
+                    .arg(screen.size.height())
+                    .arg(int(screen.scale * 100)));
+    EXPECT_EQ(app->quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Laptops, ScaledScreenTest,
+                         ::testing::Values(ScaledScreen{QSize(1366, 768), 1.25, true},
+                                           ScaledScreen{QSize(1280, 800), 1.25, true},
+                                           ScaledScreen{QSize(1920, 1080), 1.5, true},
+                                           ScaledScreen{QSize(2560, 1600), 2.0, true},
+                                           ScaledScreen{QSize(1920, 1080), 2.0, false}),
+                         [](const ::testing::TestParamInfo<ScaledScreen> &info) {
+                             return std::to_string(info.param.size.width()) + "x"
+                                 + std::to_string(info.param.size.height()) + "at"
+                                 + std::to_string(int(info.param.scale * 100));
+                         });
+
+// The window opens where and as large as the user left it; on a smaller screen the next time, the frame the
+// user left is brought back within it, Start in sight.
+TEST_F(ScaledScreenTest, theFrameTheUserLeftComesBackWithinTheScreen)
+{
+    const QSize large(1920, 1080);
+    {
+        PrivateDisplay display(large, true);
+        ASSERT_NO_FATAL_FAILURE(launchScaled(display, 1.0));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return !framedWindow(display, 1.0).isEmpty(); }));
+        const QString id = QString::number(windowId(QStringLiteral("main")));
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("520"), QStringLiteral("720")});
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), id, QStringLiteral("1300"), QStringLiteral("300")});
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] {
+            const QRect place = placeOf(QStringLiteral("main"));
+            return place.x() >= 1300 && place.size() == QSize(520, 720);
+        })) << "the window did not move";
+        const QRect left = placeOf(QStringLiteral("main"));
+        EXPECT_EQ(app->quit(), 0);
+
+        // The same screen: the window comes back where it was left, at the size it was left.
+        ASSERT_NO_FATAL_FAILURE(launchScaled(display, 1.0));
+        EXPECT_TRUE(AppUnderTest::waitUntil([&] { return placeOf(QStringLiteral("main")) == left; }))
+            << "the window opened at " << placeOf(QStringLiteral("main")).x() << "," << placeOf(QStringLiteral("main")).y()
+            << " " << placeOf(QStringLiteral("main")).width() << "x" << placeOf(QStringLiteral("main")).height();
+        EXPECT_EQ(app->quit(), 0);
+    }
+    const QSize laptop(1366, 768);
+    PrivateDisplay display(laptop, true);
+    ASSERT_NO_FATAL_FAILURE(launchScaled(display, 1.25));
+    EXPECT_TRUE(onScreenWithStartInSight(display, laptop, 1.25));
+    EXPECT_EQ(placeOf(QStringLiteral("main")).width(), 520) << "the width the user chose fits and is kept";
+    savePicture(QStringLiteral("openbox-saved-frame-on-1366x768-at-125"));
+    EXPECT_EQ(app->quit(), 0);
+}
 
 TEST_F(WindowManagerTest, aSheetTakesEveryClickOfTheMainWindowAndStaysAboveIt)
 {

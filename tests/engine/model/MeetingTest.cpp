@@ -102,6 +102,9 @@ TEST(Meeting, TranscriptTextHasExactBytes)
         {{{"", "x"}}, "\nx"},
         {{{"", ""}, {"c", ""}}, "\n\nc"},
         {{{" spaced ", " kept "}}, " spaced \n kept "},
+        // A translation that is the line itself (English into English) is not written twice.
+        {{{"same", "same"}, {"c", "d"}}, "same\n\nc\nd"},
+        {{{"same", "same "}}, "same\nsame "},
     };
     for (const Case &c : cases) {
         auto meeting = std::make_shared<Meeting>(someTime, 0, QStringLiteral("en"), QStringLiteral("ja"));

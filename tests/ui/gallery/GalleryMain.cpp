@@ -1,4 +1,6 @@
-// The gallery program: `test_ui_gallery <folder>` renders every scene to <folder>/<scene>.png.
+// The gallery program: `test_ui_gallery <folder>` renders every scene to <folder>/<scene>.png, and fails when a
+// scene has QML errors, draws nothing, or shows a text that does not stand out from its background in the light,
+// the dark or qt6ct's darker palette.
 #include "Gallery.h"
 #include "Scenes.h"
 
@@ -61,6 +63,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "QML warning: %s\n", qPrintable(warning));
     for (const auto &failure : gallery.failures())
         std::fprintf(stderr, "failed scene: %s\n", qPrintable(failure));
+    for (const auto &shortfall : gallery.shortfalls())
+        std::fprintf(stderr, "too little contrast: %s\n", qPrintable(shortfall));
     std::printf("%d pictures written to %s\n", gallery.written(), qPrintable(folder));
-    return gallery.failures().isEmpty() && g_qmlWarnings.isEmpty() ? 0 : 1;
+    return gallery.failures().isEmpty() && gallery.shortfalls().isEmpty() && g_qmlWarnings.isEmpty() ? 0 : 1;
 }

@@ -97,32 +97,40 @@ TEST_F(HistoryViewTest, rowsShowTheBackupBadgeOnlyWhileSignedIn)
     EXPECT_EQ(badge->property("symbol").toString(), QStringLiteral("icloud.slash"));
 }
 
+// The list opens with its first row chosen; Ctrl+click adds a row and takes one away.
 TEST_F(HistoryViewTest, theDeleteKeyDeletesTheRowsChosenWithCtrlClick)
 {
     addFour();
     openSheet();
-    click(rowItem(0), Qt::ControlModifier);
     click(rowItem(2), Qt::ControlModifier);
+    click(rowItem(0), Qt::ControlModifier);
+    click(rowItem(3), Qt::ControlModifier);
     EXPECT_EQ(stackDepth(), 1); // choosing opens nothing
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_EQ(listedCloudIDs(), QStringList({"c", "a"}));
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "c"}));
     EXPECT_EQ(context->fetch().size(), 2u);
 }
 
+// The list opens with its first row current; the arrow keys move from there.
 TEST_F(HistoryViewTest, theArrowKeysChooseRowsAndReturnOpensOne)
 {
     addFour();
     openSheet();
+    EXPECT_EQ(list()->property("currentIndex").toInt(), 0);
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_EQ(listedCloudIDs(), QStringList({"b", "a"}));
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "a"}));
 
+    // After a deletion nothing is current: a second Delete deletes nothing.
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(listedCloudIDs(), QStringList({"d", "a"}));
+    QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(stackDepth(), 2);
     EXPECT_EQ(item("stack")->property("currentItem").value<QQuickItem *>()->property("detail").value<MeetingDetailModel *>()->meeting()->cloudID(),
-              QStringLiteral("b"));
+              QStringLiteral("a"));
 }
 
 TEST_F(HistoryViewTest, aRowsContextMenuDeletesThatRow)

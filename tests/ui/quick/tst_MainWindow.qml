@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 
 // The application's main window as the application makes it (`mainWindow` and its `rootView` come from the test
@@ -11,7 +12,9 @@ TestCase {
         compare(mainWindow.objectName, "main")
         compare(mainWindow.title, "Orvinta")
         compare(mainWindow.width, 460)
-        compare(mainWindow.height, 660)
+        // The default height, or as tall as the screen's free area allows with room for a title bar (the test's
+        // screen is 600 pixels high).
+        compare(mainWindow.height, Math.min(660, Screen.desktopAvailableHeight - 36))
         compare(mainWindow.minimumWidth, 400)
         // The minimum is the content's: the menu bar comes on top of it.
         verify(mainWindow.menuBar.height > 0)

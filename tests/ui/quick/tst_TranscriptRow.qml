@@ -28,6 +28,21 @@ TestCase {
         compare(translation.opacity, 1)
     }
 
+    // A line whose translation is the line itself (English into English) shows it once, large; while its
+    // translation has not come, "…" stands above the original.
+    function test_aTranslationThatIsTheLineItselfIsShownOnce() {
+        const item = createTemporaryObject(row, this, {original: "Good morning", isFinal: true})
+        const [translation, original] = [item.children[0], item.children[1]]
+        compare(translation.text, "…")
+        verify(item.showsOriginal)
+        compare(original.text, "Good morning")
+        item.translation = "Good morning"
+        compare(translation.text, "Good morning")
+        verify(!item.showsOriginal)
+        item.translation = "Good morning!"
+        verify(item.showsOriginal)
+    }
+
     // A minute of speech that is still one line.
     function longText(prefix) {
         let text = ""

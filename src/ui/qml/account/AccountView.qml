@@ -320,7 +320,7 @@ Item {
                         contentItem: ButtonLabel {
                             text: signOut.text
                             font: signOut.font
-                            color: Theme.red
+                            color: Theme.redOnButton
                         }
                         onClicked: model.signOut()
                     }

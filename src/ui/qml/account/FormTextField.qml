@@ -7,15 +7,14 @@ TextField {
     id: field
 
     font.pixelSize: Theme.body
-    color: Theme.primaryText
-    placeholderTextColor: Theme.tertiaryText
-    selectionColor: Theme.accent
+    color: enabled ? Theme.primaryText : Theme.disabledText
+    placeholderTextColor: enabled ? Theme.tertiaryText : Theme.disabledText
+    selectionColor: Theme.accentFill
     selectedTextColor: Theme.accentText
     leftPadding: 8
     rightPadding: 8
     topPadding: 6
     bottomPadding: 6
-    opacity: enabled ? 1 : 0.55
 
     background: Rectangle {
         implicitHeight: 28

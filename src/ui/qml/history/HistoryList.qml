@@ -5,7 +5,7 @@ import Orvinta
 
 // The first page of the history sheet: the saved meetings, newest first, or a note that there are none yet.
 // A click opens a meeting; Ctrl+click and Shift+click choose several rows, the arrow keys move through them,
-// Return opens one and Delete deletes the chosen rows. A row's context menu deletes that row. Pulling the list
+// Return opens one and Delete deletes the chosen rows. The list with the keys always has a current row. A row's context menu deletes that row. Pulling the list
 // down, or Ctrl+R, refreshes it.
 Item {
     id: page
@@ -96,6 +96,20 @@ Item {
         onActiveFocusChanged: {
             keyboardFocus = activeFocus && !focusFromPointer && hadFocus
             hadFocus = hadFocus || activeFocus
+            takeCurrentRow()
+        }
+        // The list takes the keys with a current row for Return: the one it had (the meeting last opened), else
+        // the first; also when its first rows come while it has the keys. (After a deletion no row is current
+        // until an arrow key chooses one: a second Delete deletes nothing the user did not choose.)
+        function takeCurrentRow() {
+            if (activeFocus && count > 0 && (currentIndex < 0 || currentIndex >= count))
+                page.choose(0, ItemSelectionModel.ClearAndSelect)
+        }
+        property int rowsBefore: 0
+        onCountChanged: {
+            if (rowsBefore === 0)
+                takeCurrentRow()
+            rowsBefore = count
         }
         boundsBehavior: Flickable.DragOverBounds
         Accessible.role: Accessible.List
@@ -153,7 +167,7 @@ Item {
             objectName: "meetingRow." + index
             width: ListView.view.width
             implicitHeight: row.implicitHeight + 12
-            color: chosen ? Theme.withAlpha(Theme.accent, 0.22)
+            color: chosen ? Theme.chosenRow
                           : pointer.containsMouse ? Theme.surfaceHighlight : "transparent"
             Accessible.role: Accessible.ListItem
             Accessible.name: startedAt + ", " + preview

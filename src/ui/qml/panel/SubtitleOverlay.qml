@@ -69,16 +69,19 @@ Item {
             spacing: 6
 
             SubtitleLine {
+                objectName: "subtitlePrevious"
                 anchors.horizontalCenter: parent.horizontalCenter
                 line: root.shown.previous
                 maximumWidth: bubble.maximumTextWidth
             }
             SubtitleLine {
+                objectName: "subtitleLatest"
                 anchors.horizontalCenter: parent.horizontalCenter
                 line: root.shown.latest
                 maximumWidth: bubble.maximumTextWidth
             }
             SubtitleLine {
+                objectName: "subtitleLatestOriginal"
                 anchors.horizontalCenter: parent.horizontalCenter
                 line: root.shown.latestOriginal
                 maximumWidth: bubble.maximumTextWidth

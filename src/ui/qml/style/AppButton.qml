@@ -14,7 +14,7 @@ T.Button {
 
     property bool prominent: false
     property bool capsule: false
-    property color tint: Theme.accent
+    property color tint: Theme.accentFill
     property string symbol: ""
     property real labelHorizontalPadding: 0
     property real labelVerticalPadding: 0
@@ -30,7 +30,7 @@ T.Button {
     display: symbol === "" ? T.AbstractButton.TextOnly : T.AbstractButton.TextBesideIcon
     Accessible.name: text
 
-    readonly property color labelColor: !enabled ? Theme.secondaryText : prominent ? "white" : Theme.primaryText
+    readonly property color labelColor: !enabled ? Theme.secondaryText : prominent ? Theme.accentText : Theme.primaryText
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
@@ -58,8 +58,10 @@ T.Button {
             if (!control.enabled)
                 return Theme.disabledButtonFill
             const base = control.prominent ? control.tint : Theme.buttonFill
+            // A filled button darkens under the pointer: lighter, its label would read less well.
             return control.down ? Qt.darker(base, control.prominent ? 1.15 : 1.6)
-                                : control.hovered ? Qt.lighter(base, 1.06) : base
+                                : control.hovered ? (control.prominent ? Qt.darker(base, 1.06) : Qt.lighter(base, 1.06))
+                                                  : base
         }
         border.width: control.prominent ? 0 : 0.5
         border.color: Theme.separator

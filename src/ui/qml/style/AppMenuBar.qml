@@ -23,7 +23,7 @@ MenuBar {
         background: Rectangle {
             implicitHeight: 24
             radius: 4
-            color: entry.highlighted ? Theme.accent : "transparent"
+            color: entry.highlighted ? Theme.accentFill : "transparent"
         }
     }
 

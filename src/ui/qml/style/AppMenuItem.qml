@@ -10,7 +10,7 @@ MenuItem {
     property string symbol: ""
     property color tint: Theme.primaryText
     // What the text and the symbol are drawn in now.
-    readonly property color labelColor: highlighted ? Theme.accentText : tint
+    readonly property color labelColor: !enabled ? Theme.disabledText : highlighted ? Theme.accentText : tint
     // Room before the label, for a check mark.
     property real labelIndent: 0
 
@@ -20,7 +20,6 @@ MenuItem {
     arrow: null
     indicator: null
     implicitHeight: Math.max(24, implicitContentHeight + topPadding + bottomPadding)
-    opacity: enabled ? 1 : 0.45
 
     contentItem: Row {
         leftPadding: item.labelIndent
@@ -45,6 +44,6 @@ MenuItem {
     background: Rectangle {
         implicitWidth: 180
         radius: 4
-        color: item.highlighted ? Theme.accent : "transparent"
+        color: item.highlighted ? Theme.accentFill : "transparent"
     }
 }

@@ -21,7 +21,7 @@ Item {
         anchors.centerIn: parent
         prominent: true
         capsule: true
-        tint: root.model.primaryIsStop ? Theme.red : Theme.accent
+        tint: root.model.primaryIsStop ? Theme.redFill : Theme.accentFill
         text: root.model.primaryTitle
         symbol: root.model.primarySymbol
         font.pixelSize: Theme.headline
@@ -77,7 +77,6 @@ Item {
             implicitWidth: 32
             implicitHeight: 32
             enabled: root.model.audioSourceEnabled
-            opacity: enabled ? 1 : 0.45
             Accessible.name: qsTranslate("Orvinta", "Audio Source")
             Accessible.role: Accessible.ButtonMenu
             ToolTip.visible: hovered && !audioMenu.open
@@ -92,7 +91,7 @@ Item {
             contentItem: Icon {
                 symbol: root.model.audioSourceSymbol
                 size: Theme.body
-                color: Theme.secondaryText
+                color: audioButton.enabled ? Theme.secondaryText : Theme.disabledText
             }
 
             onClicked: audioMenu.popup(audioButton, menu => ({x: audioButton.width - menu.width, y: -menu.height}))

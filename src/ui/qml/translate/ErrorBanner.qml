@@ -44,7 +44,7 @@ Item {
             selectByMouse: true
             font.pixelSize: Theme.callout
             color: Theme.primaryText
-            selectionColor: Theme.accent
+            selectionColor: Theme.accentFill
             selectedTextColor: Theme.accentText
         }
 

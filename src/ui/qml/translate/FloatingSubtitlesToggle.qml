@@ -31,7 +31,7 @@ T.Button {
 
     background: Rectangle {
         radius: 6
-        color: control.checked ? Theme.withAlpha(Theme.accent, 0.18)
+        color: control.checked ? Theme.chosenRow
                                : control.hovered ? Theme.surfaceHighlight : "transparent"
     }
     contentItem: Icon {

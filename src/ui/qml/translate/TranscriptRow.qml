@@ -1,9 +1,10 @@
 import QtQuick
 import Orvinta
 
-// One line of a transcript: the translation large above the original. The user's own lines stand on the right
-// with the translation in the accent colour; a line still being spoken is drawn lighter. Both texts can be
-// selected. Also the row of a saved meeting's transcript.
+// One line of a transcript: the translation large above the original, or the line once when its translation is
+// the line itself (English into English); "…" above the original while the translation has not come. The user's
+// own lines stand on the right with the translation in the accent colour; a line still being spoken is drawn
+// lighter. Both texts can be selected. Also the row of a saved meeting's transcript.
 Column {
     id: root
 
@@ -16,13 +17,19 @@ Column {
     property bool showsEnd: false
 
     readonly property int alignment: isMine ? Text.AlignRight : Text.AlignLeft
+    // The original stands under the translation unless the translation is the line itself.
+    readonly property bool showsOriginal: translation !== original
 
     function shown(text, font, lines) {
         return showsEnd ? TextFit.fittedTail(text, font, width, lines) : text
     }
 
+    // A line still being spoken is drawn lighter, as light as still reads.
+    function drawn(colour) {
+        return isFinal ? colour : Theme.beingSpoken(colour)
+    }
+
     spacing: 4
-    opacity: isFinal ? 1 : 0.7
 
     TextEdit {
         id: translationText
@@ -35,8 +42,8 @@ Column {
         selectByMouse: true
         font.pixelSize: Theme.title3
         font.weight: Font.Medium
-        color: root.isMine ? Theme.accent : Theme.primaryText
-        selectionColor: Theme.accent
+        color: root.drawn(root.isMine ? Theme.accent : Theme.primaryText)
+        selectionColor: Theme.accentFill
         selectedTextColor: Theme.accentText
 
         // The first translation that arrives fades in; a row made for a line that has one shows it at once, and
@@ -65,6 +72,7 @@ Column {
 
     TextEdit {
         width: root.width
+        visible: root.showsOriginal
         text: root.shown(root.original, font, 3)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
@@ -72,8 +80,8 @@ Column {
         readOnly: true
         selectByMouse: true
         font.pixelSize: Theme.subheadline
-        color: Theme.secondaryText
-        selectionColor: Theme.accent
+        color: root.drawn(Theme.secondaryText)
+        selectionColor: Theme.accentFill
         selectedTextColor: Theme.accentText
     }
 }

@@ -21,7 +21,7 @@ Rectangle {
                 labelHorizontalPadding: 10; labelVerticalPadding: 6
             }
             AppButton {
-                prominent: true; capsule: true; text: "Stop"; symbol: "stop.fill"; tint: Theme.red
+                prominent: true; capsule: true; text: "Stop"; symbol: "stop.fill"; tint: Theme.redFill
                 font.pixelSize: Theme.headline; font.weight: Theme.headlineWeight
                 labelHorizontalPadding: 10; labelVerticalPadding: 6
             }

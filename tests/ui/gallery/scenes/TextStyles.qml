@@ -44,12 +44,17 @@ Rectangle {
                     { name: "accent", colour: Theme.accent },
                     { name: "green", colour: Theme.green },
                     { name: "red", colour: Theme.red },
-                    { name: "orange", colour: Theme.orange }
+                    // A colour of symbols only (the error banner's warning sign): its name is no text in it.
+                    { name: "orange", colour: Theme.orange, symbolOnly: true }
                 ]
                 Column {
                     spacing: 3
                     Rectangle { width: 52; height: 24; radius: 5; color: modelData.colour }
-                    Text { text: modelData.name; font.pixelSize: Theme.caption; color: modelData.colour }
+                    Text {
+                        text: modelData.name
+                        font.pixelSize: Theme.caption
+                        color: modelData.symbolOnly ? Theme.secondaryText : modelData.colour
+                    }
                 }
             }
         }
