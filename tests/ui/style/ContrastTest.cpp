@@ -36,7 +36,7 @@ TEST(Contrast, aColourThatDoesNotReadIsMadeStrongerByAsLittleAsItMust)
         EXPECT_NEAR(made.hslHueF(), c.colour.hslHueF(), 0.01) << c.what;
     }
     // A colour that reads stays as it is.
-    EXPECT_EQ(Contrast::readable(Qt::white, QColor("#2b2b2e"), 4.6), QColor(Qt::white));
+    EXPECT_EQ(Contrast::readable(Qt::white, QColor("#2b2b2e"), 4.6).rgba(), QColor(Qt::white).rgba());
 }
 
 TEST(Contrast, aTranslucentTextColourGetsTheLeastAlphaThatReads)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Dialogs
-import QtQuick.Templates as T
 import Orvinta
 
 // "Save as Text…": the desktop's own file dialog where the platform theme offers one, else Qt's own. Qt's own is
@@ -58,25 +57,7 @@ Item {
                 folderBar.background.color = Qt.binding(() => Theme.palette.base)
             popup.width = Qt.binding(() => host.width)
             popup.height = Qt.binding(() => host.height)
-            saver.saveOnReturn(popup)
         }
-    }
-
-    // Return in the file name field saves, as the Save button does: Qt's own dialog only takes the name then.
-    // The button is pressed once the field has handed the name to the dialog (it does so right after Return).
-    property Item returnField: null
-    function saveOnReturn(popup) {
-        const parts = OwnFileDialog.partsOf(popup.footer)
-        const field = parts.find(part => part.objectName === "fileNameTextField")
-        const buttons = parts.find(part => typeof part.standardButton === "function")
-        const save = buttons ? buttons.standardButton(T.Dialog.Open) : null
-        if (!field || !save || field === returnField)
-            return
-        returnField = field
-        field.accepted.connect(() => Qt.callLater(() => {
-            if (save.enabled && save.visible)
-                save.clicked()
-        }))
     }
 
     FileDialog {
