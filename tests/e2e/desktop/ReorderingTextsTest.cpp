@@ -63,8 +63,12 @@ TEST_P(ReorderingTextsTest, TheHistoryShowsThemInTheOrderTheirLettersAreStored)
         ScreenPixels::keepScreen(QStringLiteral("%1-reorderingTexts-list").arg(QString::fromLatin1(GetParam())));
         EXPECT_GE(expectReadInStoredOrder(QStringLiteral("meetingRow.0")), 3) << "start, preview and caption";
     }));
+    // The page's rows come with its list's first layout, which can follow the page's buttons.
+    const int texts = 2 * int(reorderingTexts().size());
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->texts(QStringLiteral("transcript")).size() >= texts; }, patience))
+        << app->texts(QStringLiteral("transcript")).size() << " texts on the page";
     ScreenPixels::keepScreen(QStringLiteral("%1-reorderingTexts-page").arg(QString::fromLatin1(GetParam())));
-    EXPECT_GE(expectReadInStoredOrder(QStringLiteral("transcript")), 2 * int(reorderingTexts().size()));
+    EXPECT_GE(expectReadInStoredOrder(QStringLiteral("transcript")), texts);
     EXPECT_EQ(app->quit(), 0);
 
     // The store still holds what came.

@@ -243,14 +243,24 @@ TEST(PocketsphinxRecognition, ALineCutInSpeechWithoutPausesEndsBetweenTwoWords)
     const QString spoken = sentences.join(QLatin1Char(' '));
     const std::string heard = finals.join(QStringLiteral(" | ")).toStdString();
     ASSERT_GE(finals.size(), 2) << heard;
-    const QString spokenWords = testing_support::comparableWords(spoken).join(QLatin1Char(' '));
+    const QStringList spokenWords = testing_support::comparableWords(spoken);
+    // The word after a cut may be heard short of its ending ("finish" for "finished", the whole word having gone to
+    // the next line); the word before it must be a whole spoken word.
+    const auto spokenOneAfterTheOther = [&](const QString &last, const QString &first) {
+        for (qsizetype j = 0; j + 1 < spokenWords.size(); ++j) {
+            const QString &next = spokenWords[j + 1];
+            if (spokenWords[j] == last && (next == first || (first.size() >= 4 && next.startsWith(first))))
+                return true;
+        }
+        return false;
+    };
     for (qsizetype i = 0; i + 1 < finals.size(); ++i) {
         const QStringList before = testing_support::comparableWords(finals[i]);
         const QStringList after = testing_support::comparableWords(finals[i + 1]);
         ASSERT_FALSE(before.isEmpty() || after.isEmpty()) << heard;
-        const QString pair = before.back() + QLatin1Char(' ') + after.front();
-        EXPECT_TRUE((QLatin1Char(' ') + spokenWords + QLatin1Char(' ')).contains(QLatin1Char(' ') + pair + QLatin1Char(' ')))
-            << "cut " << i + 1 << " between \"" << pair.toStdString() << "\": " << heard;
+        EXPECT_TRUE(spokenOneAfterTheOther(before.back(), after.front()))
+            << "cut " << i + 1 << " between \"" << (before.back() + QLatin1Char(' ') + after.front()).toStdString()
+            << "\": " << heard;
     }
     EXPECT_LE(WordErrors::between(spoken, finals.join(QLatin1Char(' '))).rate(), wordErrorLimit) << heard;
 }
