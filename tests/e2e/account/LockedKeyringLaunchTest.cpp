@@ -2,7 +2,9 @@
 // whose unlock prompt shows on the X server of scripts/services.
 // - Launched with the keyring locked (as after a login without a password): the unlock prompt waits for the user,
 //   the window stays usable meanwhile, and the account signs in once the user unlocks, however late, or stays
-//   signed out without an error if they dismiss the prompt.
+//   signed out without an error if they dismiss the prompt. Quit while the prompt is up, the prompt stays the
+//   user's (the keyring daemon aborts when a client dismisses its unlock prompt in flight): answered later, it
+//   unlocks the keyring, which goes on working.
 // - Signed out while the keyring is locked, so the saved item cannot be removed: the next launch neither restores
 //   nor refreshes that session, and removes its item once the keyring is unlocked.
 #include "services/account/AccountStore.h"
@@ -181,6 +183,16 @@ TEST_F(LockedKeyringLaunchTest, StaysSignedOutWithoutAnErrorWhenThePromptIsDismi
     EXPECT_FALSE(app->isShown(QStringLiteral("errorBanner"))) << text(QStringLiteral("errorMessage")).toStdString();
     EXPECT_TRUE(keyring.isLocked());
     EXPECT_EQ(app->quit(), 0);
+}
+
+TEST_F(LockedKeyringLaunchTest, QuittingWithThePromptUpLeavesTheKeyringWorking)
+{
+    EXPECT_EQ(app->quit(), 0);
+    ASSERT_TRUE(PrivateKeyring::isPromptShown()) << "the prompt went away with the program";
+    ASSERT_TRUE(PrivateKeyring::answerPrompt());
+    EXPECT_TRUE(keyring.isRunning()) << keyring.log().toStdString();
+    EXPECT_FALSE(keyring.isLocked());
+    EXPECT_TRUE(keyring.lookup(sessionItem).has_value()) << "the keyring no longer answers:\n" << keyring.log().toStdString();
 }
 
 TEST_F(LockedKeyringSignOutTest, WithTheLogoutUnreachableTheNextLaunchStaysSignedOut)
