@@ -23,7 +23,13 @@
 //   the sound server has played all of it, the file's trailing silence included;
 // - heard end to last line final: from the arrival of the last loud buffer at a recorder beside the application
 //   (it records the same monitor through the application's capture code: see LoudnessProbe) until the last row is
-//   final: the recognizer's part, without the sound server's delay.
+//   final: the recognizer's part, without the sound server's delay;
+// - heard start after sound start: the same recorder's first loud buffer against the sound's start in the file,
+//   counted from the reading of the clock before the player starts: how late the sound server began to play it
+//   (beside "heard end after sound end", it tells a late start from a delay that grew while it played);
+// - played end to last line final: from the end of the sound as the sound server played it (the recorder's first
+//   loud buffer plus the sound's length in the file) until the last row is final: end of speech to last line
+//   final without the player's own start-up, which the clock reading before it starts leaves in.
 // Not measured: the drawing threads (the software renderer draws on the main thread), translation (English to
 // English: none).
 //
@@ -184,8 +190,8 @@ Window meanOver(const std::vector<Sample> &samples, double from, double to)
 }
 
 bool runPhase(const char *phase, const QString &program, testing_support::PulseAudioControl &pulse,
-              LoudnessProbe &probe, const QString &wav, double soundEnd, float loud, double minutes,
-              double sampleSeconds)
+              LoudnessProbe &probe, const QString &wav, double soundStart, double soundEnd, float loud,
+              double minutes, double sampleSeconds)
 {
     QTemporaryDir home;
     AppUnderTest app(program, AppUnderTest::environmentIn(home.path()));
@@ -276,11 +282,14 @@ bool runPhase(const char *phase, const QString &program, testing_support::PulseA
     std::printf("result %s settled=%s rows=%d lines_stored=%zu lines_per_minute=%.1f speech_minutes=%.2f "
                 "end_of_speech_to_last_line_final_s=%.2f end_of_speech_to_last_line_stored_s=%.2f "
                 "player_ended_after_sound_end_s=%.2f heard=%s heard_end_after_sound_end_s=%.2f "
-                "heard_end_to_last_line_final_s=%.2f\n",
+                "heard_end_to_last_line_final_s=%.2f heard_start_after_sound_start_s=%.2f "
+                "played_end_to_last_line_final_s=%.2f\n",
                 phase, settled ? "yes" : "no", rows, lines.size(), lines.size() / (soundEnd / 60), soundEnd / 60,
                 static_cast<double>(finalWall - speechEndWall) / 1000, lastStored,
                 static_cast<double>(playerEndedWall - speechEndWall) / 1000, heard ? "yes" : "no",
-                (heardEnd - played) / 1000 - soundEnd, (finalSeen - heardEnd) / 1000);
+                (heardEnd - played) / 1000 - soundEnd, (finalSeen - heardEnd) / 1000,
+                heard ? (heard->onset - played) / 1000 - soundStart : 0.0,
+                heard ? (finalSeen - heard->onset) / 1000 - (soundEnd - soundStart) : 0.0);
     std::printf("result %s storage_delay_s max=%.2f median=%.2f p90=%.2f over_5s=%lld\n", phase, delay.maximum,
                 delay.median, delay.p90,
                 static_cast<long long>(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 5; })));
@@ -340,7 +349,8 @@ int main(int argc, char *argv[])
         std::printf("phase %s sentences=%zu gap_s=%.2f speech_s=%.1f\n", qPrintable(phase), parts.size(), gap,
                     speech.soundEnd(0.01f));
         std::fflush(stdout);
-        if (!runPhase(qPrintable(phase), MeetingInApp::appPath(parser), pulse, probe, wav, speech.soundEnd(0.01f),
+        if (!runPhase(qPrintable(phase), MeetingInApp::appPath(parser), pulse, probe, wav, speech.soundStart(0.01f),
+                      speech.soundEnd(0.01f),
                       0.05f * speech.peak(), minutes, sampleSeconds))
             return 1;
     }
