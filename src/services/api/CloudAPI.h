@@ -146,8 +146,8 @@ R decodeReply(const RawReply &reply)
 void runInBackground(std::function<void()> work);
 
 // Starts `work` (copyable, holding no reference to anything of the main thread) on a worker thread of Qt's global
-// pool; what it returns, or the error it throws, comes in the reply. Await the reply in a statement of its own:
-// a temporary passed to a coroutine within a co_await is destroyed twice by this compiler.
+// pool; what it returns, or the error it throws, comes in the reply. Make the work in a statement of its own, never
+// within a co_await expression: GCC 12 destroys a lambda made there twice (a double free of what it captured).
 template<typename Work>
 core::OneShot<std::invoke_result_t<Work &>> inBackground(Work work)
 {
