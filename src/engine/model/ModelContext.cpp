@@ -642,6 +642,18 @@ std::shared_ptr<Meeting> ModelContext::meeting(qint64 persistentID)
     return readStoredMeeting(persistentID);
 }
 
+std::optional<StoredLines> ModelContext::storedLines(const Meeting &meeting)
+{
+    if (meeting.m_context != this || m_kind != Kind::file)
+        return std::nullopt;
+    saveLoggingFailure(QStringLiteral("saving before a meeting's lines are read failed: "));
+    // Once nothing waits, every record in memory is as the file holds it. (A save may also have gone on in a new
+    // file, or have given up the file.)
+    if (hasChanges() || m_kind != Kind::file || !m_identity || meeting.m_context != this)
+        return std::nullopt;
+    return StoredLines(m_path, *m_identity, meeting.m_id);
+}
+
 std::shared_ptr<Meeting> ModelContext::readStoredMeeting(qint64 id)
 {
     std::shared_ptr<Meeting> meeting;
@@ -679,6 +691,7 @@ void ModelContext::loadLines(Meeting &meeting)
         }
     };
     m_tables->selectLines(id, [&](qint64 lineID, const SqliteStatement &row) {
+        ++m_linesRead;
         if (m_lines.isDeleted(lineID))
             return;
         if (auto live = m_lines.live(lineID)) {
@@ -707,6 +720,7 @@ std::shared_ptr<MeetingLine> ModelContext::firstLine(const Meeting &meeting)
             first = line;
     };
     m_tables->scanLinesInOrder(id, [&](qint64 lineID, const SqliteStatement &row) {
+        ++m_linesRead;
         // A deleted row is skipped, and a changed one is judged by its values in memory, below.
         if (m_lines.isDeleted(lineID) || m_lines.isUpdated(lineID))
             return true;

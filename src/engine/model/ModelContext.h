@@ -11,6 +11,7 @@
 #include "engine/model/StoreFile.h"
 #include "engine/model/StoreInterceptor.h"
 #include "engine/model/StoreTrouble.h"
+#include "engine/model/StoredLines.h"
 
 #include <QObject>
 
@@ -100,7 +101,15 @@ public:
     // The meeting with this persistent identifier; null when there is none (or it was deleted). Throws like
     // fetch.
     std::shared_ptr<Meeting> meeting(qint64 persistentID);
+    // A read of `meeting`'s lines that any thread may run (a long meeting's lines take longer than a frame to
+    // read), made once what is pending has been saved (a failure is logged, not thrown). None where the store file
+    // is not the whole truth about them, so they are read here (Meeting::lines): a store in memory or read only,
+    // a save that failed (the changes waiting in memory are the truth), a meeting not in this context.
+    std::optional<StoredLines> storedLines(const Meeting &meeting);
 
+    // Rows of lines this context has read from its store (a StoredLines read is not one of them): for tests and
+    // benchmarks.
+    qint64 linesRead() const { return m_linesRead; }
     // Rows the last successful save wrote (inserted, updated or deleted; cascaded deletions not counted).
     qint64 rowsWrittenByLastSave() const { return m_rowsWritten; }
     // Syncs of the store file asked of its checkpointer since it was opened, and those that ended (tests and
@@ -211,6 +220,7 @@ private:
     qint64 m_lastMeetingID = 0;
     qint64 m_lastLineID = 0;
     qint64 m_rowsWritten = 0;
+    qint64 m_linesRead = 0;
     std::optional<core::Clock::TimerId> m_autosaveTimer;
     std::optional<core::Clock::TimerId> m_retryTimer;
     bool m_changePosted = false;

@@ -81,14 +81,7 @@ QCoro::Task<QByteArray> writeBody(QJsonObject body, core::CancelToken cancel)
 {
     if (itemCount(body) <= mainThreadBodyItems)
         co_return written(body);
-    const core::OneShot<QByteArray> text;
-    runInBackground([text, body = std::move(body)] {
-        try {
-            text.send(written(body));
-        } catch (...) {
-            text.fail(std::current_exception());
-        }
-    });
+    const auto text = inBackground([body = std::move(body)] { return written(body); });
     co_return co_await text.wait(std::move(cancel));
 }
 

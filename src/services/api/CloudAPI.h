@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace core {
 class Clock;
@@ -144,20 +145,30 @@ R decodeReply(const RawReply &reply)
 // Runs `work` on a worker thread of Qt's global pool.
 void runInBackground(std::function<void()> work);
 
+// Starts `work` (copyable, holding no reference to anything of the main thread) on a worker thread of Qt's global
+// pool; what it returns, or the error it throws, comes in the reply. Make the work in a statement of its own, never
+// within a co_await expression: GCC 12 destroys a lambda made there twice (a double free of what it captured).
+template<typename Work>
+core::OneShot<std::invoke_result_t<Work &>> inBackground(Work work)
+{
+    const core::OneShot<std::invoke_result_t<Work &>> done;
+    runInBackground([done, work = std::move(work)]() mutable {
+        try {
+            done.send(work());
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    });
+    return done;
+}
+
 // decodeReply on the main thread for a small reply, else on a worker thread while the caller waits.
 template<typename R>
 QCoro::Task<R> decodeOffMainThread(RawReply reply, core::CancelToken cancel)
 {
     if (reply.body.size() <= mainThreadDecodeBytes)
         co_return decodeReply<R>(reply);
-    const core::OneShot<R> decoded;
-    runInBackground([decoded, reply = std::move(reply)] {
-        try {
-            decoded.send(decodeReply<R>(reply));
-        } catch (...) {
-            decoded.fail(std::current_exception());
-        }
-    });
+    const auto decoded = inBackground([reply = std::move(reply)] { return decodeReply<R>(reply); });
     co_return co_await decoded.wait(std::move(cancel));
 }
 

@@ -87,9 +87,10 @@ QCoro::Task<void> CloudSyncPass::uploadMeetings()
         m_meetingIDs.push_back(meeting->persistentID());
     m_local = int(m_meetingIDs.size());
     for (const qint64 id : m_meetingIDs) {
-        // Looked up afresh: the user may have deleted it while an earlier upload was out.
+        // Looked up afresh: the user may have deleted it while an earlier upload was out. Whether it has lines is
+        // seen from its first one alone.
         auto meeting = context().meeting(id);
-        if (!meeting || !meeting->isFinished() || meeting->syncedAt() || meeting->lines().empty())
+        if (!meeting || !meeting->isFinished() || meeting->syncedAt() || !meeting->firstLine())
             continue;
         if (meeting->cloudID().isEmpty())
             meeting->setCloudID(Meeting::makeCloudID(meeting->startedAt()));
@@ -97,10 +98,11 @@ QCoro::Task<void> CloudSyncPass::uploadMeetings()
         const auto path = pathFor(cloudID, u"the upload of a meeting"_s);
         if (!path)
             continue;
-        auto copy = CloudSync::MeetingForUpload::of(*meeting);
         meeting.reset();
-        const QJsonObject body = co_await uploadBody(std::move(copy));
-        co_await send<EmptyReply>(u"PUT"_s, *path, body);
+        const auto body = co_await uploadBody(id);
+        if (!body) // deleted while its lines were read
+            continue;
+        co_await send<EmptyReply>(u"PUT"_s, *path, *body);
         if (const auto uploaded = context().meeting(id))
             uploaded->setSyncedAt(m_clock.now());
         else // deleted while its upload was out, so nothing queued its deletion, yet the service now holds it
@@ -109,12 +111,47 @@ QCoro::Task<void> CloudSyncPass::uploadMeetings()
     }
 }
 
-QCoro::Task<QJsonObject> CloudSyncPass::uploadBody(CloudSync::MeetingForUpload meeting)
+QCoro::Task<std::optional<QJsonObject>> CloudSyncPass::uploadBody(qint64 id)
+{
+    auto meeting = context().meeting(id);
+    if (!meeting)
+        co_return std::nullopt;
+    auto stored = context().storedLines(*meeting);
+    if (!stored) // a store in memory, or changes that wait in memory: these are the truth, read here
+        co_return co_await bodyOf(CloudSync::MeetingForUpload::of(*meeting));
+    auto copy = CloudSync::MeetingForUpload::withoutLines(*meeting);
+    meeting.reset();
+    const auto written = CloudAPI::inBackground([copy = std::move(copy), stored = std::move(*stored)]() mutable {
+        copy.lines = stored.read();
+        return copy.body();
+    });
+    std::optional<QJsonObject> body;
+    std::exception_ptr failure;
+    try {
+        body = co_await written.wait(m_cancel);
+    } catch (const core::CancelledError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ensureAlive();
+    // Looked up afresh: one deleted while its lines were read is not uploaded.
+    meeting = context().meeting(id);
+    if (!meeting)
+        co_return std::nullopt;
+    if (failure) {
+        logWarn(category, u"could not read a meeting's lines beside the store (%1); reading them here"_s.arg(
+                              core::describe(failure)));
+        co_return co_await bodyOf(CloudSync::MeetingForUpload::of(*meeting));
+    }
+    co_return body;
+}
+
+QCoro::Task<QJsonObject> CloudSyncPass::bodyOf(CloudSync::MeetingForUpload meeting)
 {
     if (meeting.lines.size() <= CloudSync::mainThreadUploadLines)
         co_return meeting.body();
-    const core::OneShot<QJsonObject> written;
-    CloudAPI::runInBackground([written, meeting = std::move(meeting)] { written.send(meeting.body()); });
+    const auto written = CloudAPI::inBackground([meeting = std::move(meeting)] { return meeting.body(); });
     const QJsonObject body = co_await written.wait(m_cancel);
     ensureAlive();
     co_return body;

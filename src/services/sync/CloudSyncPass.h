@@ -49,8 +49,11 @@ private:
     void checkAccount();
     QCoro::Task<void> sendPendingDeletions();
     QCoro::Task<void> uploadMeetings();
+    // The upload body of meeting `id`; none when it is deleted meanwhile. Its lines are read, and the body written,
+    // on a worker thread where the store file holds them all (ModelContext::storedLines); else they are read here.
+    QCoro::Task<std::optional<QJsonObject>> uploadBody(qint64 id);
     // The upload body of `meeting`, written on a worker thread for a meeting of many lines.
-    QCoro::Task<QJsonObject> uploadBody(CloudSync::MeetingForUpload meeting);
+    QCoro::Task<QJsonObject> bodyOf(CloudSync::MeetingForUpload meeting);
     QCoro::Task<void> downloadMeetings();
     void skipRefused(const QString &id, const RefusedReplyError &error);
     // Stores a downloaded meeting a slice of lines at a time (CloudSync::linesPerSlice), each slice saved, the

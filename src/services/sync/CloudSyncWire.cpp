@@ -94,13 +94,18 @@ CloudSync::RemoteMeeting CloudSync::RemoteMeeting::fromJson(const QJsonValue &va
     return remote;
 }
 
+CloudSync::MeetingForUpload CloudSync::MeetingForUpload::withoutLines(const Meeting &meeting)
+{
+    return {meeting.startedAt(), meeting.duration(), meeting.sourceCode(), meeting.targetCode(), {}};
+}
+
 CloudSync::MeetingForUpload CloudSync::MeetingForUpload::of(const Meeting &meeting)
 {
-    MeetingForUpload copy{meeting.startedAt(), meeting.duration(), meeting.sourceCode(), meeting.targetCode(), {}};
+    MeetingForUpload copy = withoutLines(meeting);
     const auto lines = meeting.sortedLines();
     copy.lines.reserve(lines.size());
     for (const auto &line : lines)
-        copy.lines.push_back({line->timestamp(), line->original(), line->translation(), line->isMine()});
+        copy.lines.push_back(line->fields());
     return copy;
 }
 

@@ -62,12 +62,7 @@ struct CloudSync::RemoteMeeting {
 // What the upload of a meeting sends, copied from it on the main thread (the texts shared, not copied), so that
 // the body can be written on any thread.
 struct CloudSync::MeetingForUpload {
-    struct Line {
-        QDateTime timestamp;
-        QString original;
-        QString translation;
-        bool isMine = false;
-    };
+    using Line = MeetingLine::Fields;
 
     QDateTime startedAt;
     double duration = 0;
@@ -75,7 +70,10 @@ struct CloudSync::MeetingForUpload {
     QString targetCode;
     std::vector<Line> lines; // in transcript order
 
+    // The meeting with its lines (read from its store when they are not in memory yet).
     static MeetingForUpload of(const Meeting &meeting);
+    // The meeting's own values, without lines: these are added where they are read (StoredLines::read).
+    static MeetingForUpload withoutLines(const Meeting &meeting);
     // The PUT body (see CloudSync::uploadBody).
     QJsonObject body() const;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using ModelContextTest = StoreFixture;
 
 TEST_F(ModelContextTest, ReopenedStoreKeepsValuesAndRelationships)
@@ -283,4 +285,84 @@ TEST_F(ModelContextTest, FirstLineIsTheSortedLinesFirstUnsavedChangesIncluded)
         ASSERT_FALSE(sorted.empty());
         EXPECT_EQ(first, sorted.front());
     }
+}
+
+// A stored meeting's lines read on another thread, through a connection of its own, are the lines the meeting
+// would sort, once what waits in memory is saved. Where the file is not the truth (its saves fail, the store is in
+// memory) there is no such read; a read after the file left its path fails rather than read another file.
+TEST_F(ModelContextTest, StoredLinesReadOnAnotherThreadAreTheSortedLinesOnceWhatWaitsIsSaved)
+{
+    qint64 meetingID = 0;
+    {
+        auto context = openStore();
+        auto meeting = makeMeeting(*context);
+        for (int index : {3, 1, 2, 1})
+            addLine(*context, meeting, index, QStringLiteral("line %1").arg(index));
+        context->save();
+        meetingID = meeting->persistentID();
+    }
+    const auto describe = [](const std::vector<MeetingLine::Fields> &lines) {
+        QStringList described;
+        for (const auto &line : lines) {
+            described.append(QStringLiteral("%1 %2/%3 %4 %5")
+                                 .arg(line.index)
+                                 .arg(line.original, line.translation)
+                                 .arg(int(line.isMine))
+                                 .arg(line.timestamp.toMSecsSinceEpoch()));
+        }
+        return described;
+    };
+    const auto sorted = [&](const Meeting &meeting) {
+        std::vector<MeetingLine::Fields> fields;
+        for (const auto &line : meeting.sortedLines())
+            fields.push_back(line->fields());
+        return describe(fields);
+    };
+    const auto readApart = [&](const StoredLines &stored) {
+        return describe(std::async(std::launch::async, [stored] { return stored.read(); }).get());
+    };
+
+    struct Case {
+        const char *change;
+        std::function<void(ModelContext &, Meeting &)> apply;
+    };
+    const std::vector<Case> cases{
+        {"none", [](ModelContext &, Meeting &) {}},
+        {"a text changed", [](ModelContext &, Meeting &m) { m.firstLine()->setTranslation(QStringLiteral("訳")); }},
+        {"a line added", [](ModelContext &c, Meeting &m) { addLine(c, m.shared_from_this(), 0, QStringLiteral("new")); }},
+        {"a line deleted", [](ModelContext &c, Meeting &m) { c.remove(m.firstLine()); }},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.change);
+        auto context = openStore();
+        auto meeting = context->meeting(meetingID);
+        test.apply(*context, *meeting);
+        const auto stored = context->storedLines(*meeting);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(context->hasChanges());
+        const QStringList read = readApart(*stored);
+        EXPECT_EQ(read, sorted(*meeting));
+        EXPECT_GE(read.size(), 3);
+    }
+
+    auto context = openStore();
+    auto meeting = context->meeting(meetingID);
+    meeting->firstLine()->setOriginal(QStringLiteral("waits in memory"));
+    failing.failsSaves = true;
+    EXPECT_FALSE(context->storedLines(*meeting));
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(meeting->sortedLines().front()->original(), QStringLiteral("waits in memory"));
+    failing.failsSaves = false;
+
+    const auto stored = context->storedLines(*meeting);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(QFile::rename(path(), path() + QStringLiteral(".moved")));
+    writeFile(path(), QByteArray());
+    EXPECT_THROW(stored->read(), core::PlatformError);
+
+    auto inMemory = ModelContext::inMemory({&m_clock, false, std::chrono::seconds(1)});
+    auto kept = makeMeeting(*inMemory);
+    addLine(*inMemory, kept, 0);
+    inMemory->save();
+    EXPECT_FALSE(inMemory->storedLines(*kept));
 }
