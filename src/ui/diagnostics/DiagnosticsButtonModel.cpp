@@ -44,5 +44,7 @@ QCoro::Task<void> DiagnosticsButtonModel::copy(QPointer<DiagnosticsButtonModel> 
     if (!self)
         co_return;
     DiagnosticsButtonModel *model = self;
-    co_await CopiedConfirmation::show(self.data(), [model](bool copied) { model->setCopied(copied); }, clock, lifetime);
+    // Made in a statement of its own: GCC 12 destroys what is made within a co_await expression twice.
+    const auto setCopied = [model](bool copied) { model->setCopied(copied); };
+    co_await CopiedConfirmation::show(self.data(), setCopied, clock, lifetime);
 }
