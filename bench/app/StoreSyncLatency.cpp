@@ -1,8 +1,9 @@
 // How long a final line waits on screen before it is on the disk (what a power cut or a dead battery loses), in
 // the real application (its test build) on the X server and sound server of scripts/services: an English meeting
 // on the computer's sound into whose sink ("virt") --sentences festival sentences are played with --gap-second
-// pauses, then Stop, --idle seconds of nothing, and quit. The application runs with SyncRecorder (LD_PRELOAD),
-// which notes every write to the store's journal and every wait for the disk of a store file, with its thread.
+// pauses, then Stop, --idle seconds of nothing, and quit. The application runs with two libraries put in front of
+// its C library (LD_PRELOAD): JournalWriteRecorder notes every write to the store's journal, and the slow-disk
+// library of the tests (with no wait) every wait for the disk, with its thread and its file.
 //
 // A line is taken as saved at the last journal write before the look that first saw it final on screen (the
 // transcript is looked at through the control channel every few milliseconds; the line is drawn after its save,
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -66,21 +68,34 @@ struct Notes {
     std::vector<long long> journalWrites;
     std::vector<Sync> syncs;
 
-    static Notes read(const QString &path, long long pid)
+    // The journal writes that JournalWriteRecorder noted in `writesPath` ("W <ns> <thread>") and the syncs that the
+    // slow-disk library noted in `syncsPath` ("<begin ms> <end ms> <thread> <main|other> <name> <path>").
+    static Notes read(const QString &writesPath, const QString &syncsPath)
     {
         Notes notes;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return notes;
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
-            if (fields.size() == 3 && fields[0] == "W")
-                notes.journalWrites.push_back(fields[1].toLongLong());
-            else if (fields.size() == 5 && fields[0] == "S")
-                notes.syncs.push_back({fields[1].toLongLong(), fields[2].toLongLong(), fields[3].toLongLong() == pid,
-                                       fields[4]});
+        QFile writes(writesPath);
+        if (writes.open(QIODevice::ReadOnly)) {
+            while (!writes.atEnd()) {
+                const QList<QByteArray> fields = writes.readLine().trimmed().split(' ');
+                if (fields.size() == 3 && fields[0] == "W")
+                    notes.journalWrites.push_back(fields[1].toLongLong());
+            }
         }
         std::sort(notes.journalWrites.begin(), notes.journalWrites.end());
+        QFile syncs(syncsPath);
+        if (syncs.open(QIODevice::ReadOnly)) {
+            while (!syncs.atEnd()) {
+                const QByteArray line = syncs.readLine().trimmed();
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() < 6)
+                    continue;
+                const auto nanoseconds = [](const QByteArray &ms) { return std::llround(ms.toDouble() * 1e6); };
+                const QByteArray file = line.endsWith("/meetings.sqlite-wal") ? "wal"
+                    : line.endsWith("/meetings.sqlite")                      ? "db"
+                                                                             : "other";
+                notes.syncs.push_back({nanoseconds(fields[0]), nanoseconds(fields[1]), fields[3] == "main", file});
+            }
+        }
         return notes;
     }
 
@@ -108,15 +123,17 @@ bool runBuild(const char *label, const QString &program, const QString &recorder
 {
     QTemporaryDir home;
     auto environment = AppUnderTest::environmentIn(home.path());
-    const QString notesPath = home.filePath(QStringLiteral("sync-notes"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), recorder);
-    environment.insert(QStringLiteral("ORVINTA_SYNC_RECORD"), notesPath);
+    const QString writesPath = home.filePath(QStringLiteral("journal-writes"));
+    const QString syncsPath = home.filePath(QStringLiteral("syncs"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), recorder + QLatin1Char(':') + QStringLiteral(ORVINTA_SLOW_SYNC));
+    environment.insert(QStringLiteral("ORVINTA_JOURNAL_WRITES"), writesPath);
+    environment.insert(QStringLiteral("ORVINTA_SYNC_LOG"), syncsPath);
+    environment.remove(QStringLiteral("ORVINTA_SLOW_SYNC_MS"));
     AppUnderTest app(program, environment);
     if (!MeetingInApp::launchForComputerSound(app) || !MeetingInApp::start(app)) {
         fail("the application did not start, or the meeting could not be set up", &app);
         return false;
     }
-    const long long pid = app.process().processId();
 
     // Each final line's first sight on screen.
     std::vector<long long> shown;
@@ -139,7 +156,7 @@ bool runBuild(const char *label, const QString &program, const QString &recorder
     app.quit();
     const long long endedAt = nowNanoseconds();
 
-    const Notes notes = Notes::read(notesPath, pid);
+    const Notes notes = Notes::read(writesPath, syncsPath);
     std::vector<double> delays;
     std::vector<std::pair<long long, int>> risk; // +1 when a line is saved, -1 when it is on the disk
     int never = 0;
@@ -208,8 +225,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("S"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("base-app"), QStringLiteral("Another build to run the same way after this one."),
                       QStringLiteral("PATH")});
-    parser.addOption({QStringLiteral("recorder"), QStringLiteral("The SyncRecorder library."), QStringLiteral("PATH"),
-                      QStringLiteral(ORVINTA_SYNC_RECORDER)});
+    parser.addOption({QStringLiteral("recorder"), QStringLiteral("The JournalWriteRecorder library."),
+                      QStringLiteral("PATH"), QStringLiteral(ORVINTA_JOURNAL_WRITE_RECORDER)});
     MeetingInApp::addAppOption(parser);
     parser.process(application);
     testing_support::PulseAudioControl pulse;

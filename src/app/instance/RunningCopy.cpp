@@ -8,7 +8,9 @@
 #include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -49,12 +51,77 @@ QString describe(QLockFile::LockError error)
 
 } // namespace
 
+// Answers later launches on a thread of its own, so that a copy whose main thread is busy (making its first window
+// on a loaded machine, say) still takes their hand-over at once; the window is brought to the front on the main
+// thread, as soon as it runs its events.
+class RunningCopy::Answering : public QThread {
+public:
+    Answering(QString path, RunningCopy &copy) : m_path(std::move(path)), m_copy(copy)
+    {
+        setObjectName(QStringLiteral("running-copy"));
+    }
+
+    // Begins to listen on the socket; false (with why) when it cannot.
+    bool listen(QString *failure)
+    {
+        start();
+        m_ready.acquire();
+        if (!m_listens && failure)
+            *failure = m_failure;
+        return m_listens;
+    }
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        m_listens = server.listen(m_path);
+        if (!m_listens) {
+            m_failure = server.errorString();
+            m_ready.release();
+            return;
+        }
+        connect(&server, &QLocalServer::newConnection, &server, [this, &server] {
+            while (QLocalSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                    if (!socket->canReadLine())
+                        return;
+                    if (socket->readLine() == raiseRequest) {
+                        QMetaObject::invokeMethod(
+                            &m_copy,
+                            [copy = &m_copy] {
+                                if (copy->m_raise)
+                                    copy->m_raise();
+                            },
+                            Qt::QueuedConnection);
+                        socket->write(raisedReply);
+                    }
+                    socket->disconnectFromServer();
+                });
+            }
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    const QString m_path;
+    RunningCopy &m_copy;
+    QSemaphore m_ready;
+    bool m_listens = false;
+    QString m_failure;
+};
+
 RunningCopy::RunningCopy(QString dataFolder, QObject *parent) : QObject(parent), m_dataFolder(std::move(dataFolder)) {}
 
 RunningCopy::~RunningCopy()
 {
-    if (m_server)
-        m_server->close();
+    if (m_answering) {
+        m_answering->quit();
+        m_answering->wait();
+    }
 }
 
 QString RunningCopy::socketPath(const QString &dataFolder)
@@ -146,32 +213,17 @@ RunningCopy::Answer RunningCopy::askRunningCopy(QString *reason) const
 
 bool RunningCopy::listen(std::function<void()> raise, QString *reason)
 {
-    if (!m_lock)
+    if (!m_lock || m_answering)
         return false;
     m_raise = std::move(raise);
     const QString path = socketPath(m_dataFolder);
     // A socket file left by a copy that died: we hold the lock, so nobody listens on it.
     QLocalServer::removeServer(path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        if (reason)
-            *reason = m_server->errorString();
+    auto answering = std::make_unique<Answering>(path, *this);
+    if (!answering->listen(reason)) {
+        answering->wait();
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine())
-                    return;
-                if (socket->readLine() == raiseRequest && m_raise) {
-                    m_raise();
-                    socket->write(raisedReply);
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    m_answering = std::move(answering);
     return true;
 }

@@ -9,12 +9,12 @@
 
 class QDeadlineTimer;
 class QFileSystemWatcher;
-class QLocalServer;
 
 // Keeps the application to one running copy per data folder. The first copy takes a lock file in the data folder
 // (a stale lock of a process that died is taken over) before anything opens the store, and then listens on a
-// local socket of its own; a later copy finds the lock taken, asks the running copy through that socket to bring
-// its window to the front, and ends. A data folder that cannot be written gets its lock in the runtime folder.
+// local socket of its own, on a thread of its own; a later copy finds the lock taken, asks the running copy
+// through that socket to bring its window to the front, and ends. A data folder that cannot be written gets its
+// lock in the runtime folder.
 class RunningCopy : public QObject {
     Q_OBJECT
 public:
@@ -31,19 +31,21 @@ public:
     Claim claim(QString *reason);
 
     // While this copy holds the lock: runs `raise` on the main thread whenever a later copy asks for the window.
-    // False (with `reason`) when the socket cannot be listened on.
+    // The later copy has its answer at once, whatever the main thread is doing; `raise` runs when it next runs its
+    // events. False (with `reason`) when the socket cannot be listened on.
     bool listen(std::function<void()> raise, QString *reason);
 
     // The socket a data folder's running copy listens on (in the runtime folder: socket paths must be short).
     static QString socketPath(const QString &dataFolder);
 
 private:
+    class Answering;
     enum class Answer { raised, notListening, failed };
     Answer askRunningCopy(QString *reason) const;
     static void waitForChange(QFileSystemWatcher &watcher, const QDeadlineTimer &deadline);
 
     QString m_dataFolder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
     std::function<void()> m_raise;
+    std::unique_ptr<Answering> m_answering;
 };

@@ -23,27 +23,10 @@ bool isText(const QQuickItem *item)
 // glyphs fill.
 QColor backgroundAround(const QImage &picture, const QRect &area, const QRect &bounds, int width)
 {
-    QHash<QRgb, int> counts;
     const QRect outer = area.adjusted(-width, -width, width, width).intersected(bounds);
-    for (int y = outer.top(); y <= outer.bottom(); ++y)
-        for (int x = outer.left(); x <= outer.right(); ++x)
-            if (!area.contains(x, y))
-                ++counts[picture.pixel(x, y)];
-    if (counts.isEmpty()) {
-        const QRect inner = area.intersected(bounds);
-        for (int y = inner.top(); y <= inner.bottom(); ++y)
-            for (int x = inner.left(); x <= inner.right(); ++x)
-                ++counts[picture.pixel(x, y)];
-    }
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    }
-    return QColor(most);
+    if (const auto ring = TextContrast::commonestColour(picture, outer, area))
+        return *ring;
+    return TextContrast::commonestColour(picture, area.intersected(bounds)).value_or(QColor(Qt::black));
 }
 
 QString ownerOf(const QQuickItem *item)
@@ -104,7 +87,7 @@ struct Walk {
         QColor colour = item->property("color").value<QColor>();
         colour.setAlphaF(float(colour.alphaF() * opacity));
         measured.colour = ui::Contrast::over(colour, measured.background);
-        measured.ratio = TextContrast::between(measured.colour, measured.background);
+        measured.ratio = ui::Contrast::ratio(measured.colour, measured.background);
         const bool symbol = item->property("font").value<QFont>().family().startsWith(QLatin1String("Material Icons"));
         measured.needed = symbol || !item->isEnabled() ? 3.0 : 4.5;
         found.append(measured);
@@ -120,9 +103,24 @@ QString TextContrast::describe() const
              QString::number(needed, 'f', 1), colour.name(), background.name());
 }
 
-double TextContrast::between(const QColor &a, const QColor &b)
+std::optional<QColor> TextContrast::commonestColour(const QImage &picture, const QRect &area, const QRect &except)
 {
-    return ui::Contrast::ratio(a, b);
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!except.contains(x, y))
+                ++counts[picture.pixel(x, y)];
+    if (counts.isEmpty())
+        return std::nullopt;
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    }
+    return QColor(most);
 }
 
 QList<TextContrast> TextContrast::measure(QQuickWindow &window, const QImage &picture)

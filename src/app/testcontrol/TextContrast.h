@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QString>
+
+#include <optional>
 
 class QQuickWindow;
 
@@ -32,7 +35,9 @@ struct TextContrast {
     // Every text shown in `window`, measured in `picture`, the window as it was drawn (QQuickWindow::grabWindow).
     // Texts under an open popup (a menu and what it covers) are not measured: they cannot be read.
     static QList<TextContrast> measure(QQuickWindow &window, const QImage &picture);
-    static double between(const QColor &a, const QColor &b);
+    // The colour most pixels of `picture` within `area` have, leaving out those within `except`; none when no
+    // pixel is left.
+    static std::optional<QColor> commonestColour(const QImage &picture, const QRect &area, const QRect &except = {});
 };
 
 } // namespace testcontrol

@@ -2,9 +2,9 @@
 // fsync and fdatasync of the process waits ORVINTA_SLOW_SYNC_MS milliseconds (none when unset) before it syncs,
 // and, when ORVINTA_SYNC_LOG names a file, each one is appended to it as a line
 //   "<begin ms> <end ms> <tid> <main|other> <thread name> <path of the file synced>"
-// (CLOCK_MONOTONIC milliseconds; "main" when the main thread synced), so a test or a benchmark sees which thread
-// waited for the disk, for which file, and for how long. Only for tests and benchmarks: never linked into the
-// program.
+// (CLOCK_MONOTONIC milliseconds, to the nanosecond; "main" when the main thread synced), so a test or a benchmark
+// sees which thread waited for the disk, for which file, and for how long. Only for tests and benchmarks: never
+// linked into the program.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -52,7 +52,7 @@ void record(int fd, double begin, double end)
     prctl(PR_GET_NAME, name, 0, 0, 0);
     const long tid = syscall(SYS_gettid);
     char line[4300];
-    const int size = std::snprintf(line, sizeof line, "%.3f %.3f %ld %s %s %s\n", begin, end, tid,
+    const int size = std::snprintf(line, sizeof line, "%.6f %.6f %ld %s %s %s\n", begin, end, tid,
                                    tid == getpid() ? "main" : "other", name, path);
     // One write of one line to a file opened for appending: lines of threads that sync at once do not mix.
     const int log = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

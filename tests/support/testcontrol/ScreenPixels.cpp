@@ -1,28 +1,16 @@
 #include "support/testcontrol/ScreenPixels.h"
 
+#include "app/testcontrol/TextContrast.h"
 #include "support/testcontrol/AppUnderTest.h"
+#include "ui/style/Contrast.h"
 
 #include <QDir>
-#include <QHash>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <algorithm>
-#include <cmath>
 
 namespace testing_support::ScreenPixels {
-
-namespace {
-
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-} // namespace
 
 QImage grabScreen()
 {
@@ -91,28 +79,9 @@ void keepScreen(const QString &name)
     settled(screen.rect()).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor background(const QImage &image)
 {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    }
-    return QColor(most);
+    return testcontrol::TextContrast::commonestColour(image, image.rect()).value_or(QColor(Qt::black));
 }
 
 double strongestContrast(const QImage &image)
@@ -121,7 +90,7 @@ double strongestContrast(const QImage &image)
     double strongest = 1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            strongest = std::max(strongest, contrast(QColor(image.pixel(x, y)), back));
+            strongest = std::max(strongest, ui::Contrast::ratio(QColor(image.pixel(x, y)), back));
     return strongest;
 }
 

@@ -23,7 +23,6 @@ QImage grab(AppUnderTest &app, const QString &object, int margin = 0);
 // look at; does nothing otherwise.
 void keepScreen(const QString &name);
 
-double contrast(const QColor &a, const QColor &b);
 // The colour most of the image's pixels have: the background of a label or an entry.
 QColor background(const QImage &image);
 // The largest contrast any pixel has against the background: what the text or symbol on it reaches.

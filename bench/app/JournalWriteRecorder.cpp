@@ -1,7 +1,7 @@
 // A library put in front of the C library (LD_PRELOAD) of the application under a benchmark: it notes, in the file
-// that ORVINTA_SYNC_RECORD names, each write to the store's journal ("W <ns> <thread>") and each wait for the disk
-// of a store file ("S <begin ns> <end ns> <thread> <wal|db|other>"), on the monotonic clock, then does the real
-// call. The benchmark reads the notes after the run. A thread whose id is the process's is the main thread.
+// that ORVINTA_JOURNAL_WRITES names, each write to the store's journal ("W <ns> <thread>", on the monotonic clock,
+// after the real call). The benchmark reads the notes after the run. The waits for the disk are noted by the
+// slow-disk library of the tests (tests/support/slowsync), put in front beside this one, with no wait of its own.
 #include <dlfcn.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -26,30 +26,26 @@ long long nanoseconds()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// 'w' for the store's journal, 'd' for the store file, 0 for anything else.
-char kindOf(int fd)
+// Whether `fd` is the store's journal.
+bool isJournal(int fd)
 {
     char link[64];
     char target[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, target, sizeof target - 1);
     if (length <= 0)
-        return 0;
+        return false;
     target[length] = 0;
     const char *name = strrchr(target, '/');
     name = name ? name + 1 : target;
-    if (strcmp(name, "meetings.sqlite-wal") == 0)
-        return 'w';
-    if (strcmp(name, "meetings.sqlite") == 0)
-        return 'd';
-    return 0;
+    return strcmp(name, "meetings.sqlite-wal") == 0;
 }
 
 void note(const char *line, int length)
 {
     pthread_mutex_lock(&noteLock);
     if (noteFile == -2) {
-        const char *path = getenv("ORVINTA_SYNC_RECORD");
+        const char *path = getenv("ORVINTA_JOURNAL_WRITES");
         noteFile = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }
     if (noteFile >= 0) {
@@ -59,37 +55,18 @@ void note(const char *line, int length)
     pthread_mutex_unlock(&noteLock);
 }
 
-void noteWrite(int fd)
-{
-    if (kindOf(fd) != 'w')
-        return;
-    char line[96];
-    const int length = snprintf(line, sizeof line, "W %lld %ld\n", nanoseconds(), static_cast<long>(syscall(SYS_gettid)));
-    note(line, length);
-}
-
-int synced(const char *name, int fd)
-{
-    const char kind = kindOf(fd);
-    const long long begin = nanoseconds();
-    const int result = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, name))(fd);
-    const int error = errno;
-    const long long end = nanoseconds();
-    char line[128];
-    const int length = snprintf(line, sizeof line, "S %lld %lld %ld %s\n", begin, end, static_cast<long>(syscall(SYS_gettid)),
-                                kind == 'w' ? "wal" : kind == 'd' ? "db" : "other");
-    note(line, length);
-    errno = error;
-    return result;
-}
-
 // The real positioned write `name`, noted when it went to the journal.
 ssize_t written(const char *name, int fd, const void *buffer, size_t size, off_t offset)
 {
     const auto real = reinterpret_cast<ssize_t (*)(int, const void *, size_t, off_t)>(dlsym(RTLD_NEXT, name));
     const ssize_t result = real(fd, buffer, size, offset);
     const int error = errno;
-    noteWrite(fd);
+    if (isJournal(fd)) {
+        char line[96];
+        const int length =
+            snprintf(line, sizeof line, "W %lld %ld\n", nanoseconds(), static_cast<long>(syscall(SYS_gettid)));
+        note(line, length);
+    }
     errno = error;
     return result;
 }
@@ -97,15 +74,6 @@ ssize_t written(const char *name, int fd, const void *buffer, size_t size, off_t
 } // namespace
 
 extern "C" {
-
-__attribute__((visibility("default"))) int fsync(int fd)
-{
-    return synced("fsync", fd);
-}
-__attribute__((visibility("default"))) int fdatasync(int fd)
-{
-    return synced("fdatasync", fd);
-}
 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *buffer, size_t size, off_t offset)
 {
