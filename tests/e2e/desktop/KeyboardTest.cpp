@@ -253,9 +253,15 @@ TEST_F(KeyboardTest, ReturnInTheSaveDialogsFileNameSaves)
         if (expected.isEmpty()) {
             // The name typed next can only be saved from the same dialog if this Return left it open.
             ASSERT_TRUE(isEnabled(QStringLiteral("text:Save"))) << "Save cannot be pressed on the proposed name";
+            const QImage enabled = ScreenPixels::grab(*app, QStringLiteral("text:Save"));
             ASSERT_TRUE(app->key(QStringLiteral("Backspace")));
             ASSERT_TRUE(app->key(QStringLiteral("Return")));
             EXPECT_FALSE(isEnabled(QStringLiteral("text:Save"))) << "Save is there to press without a name";
+            const QImage disabled = ScreenPixels::grab(*app, QStringLiteral("text:Save"));
+            // Its label fainter than when it can be pressed, and still readable.
+            EXPECT_LT(ScreenPixels::strongestContrast(disabled), 0.75 * ScreenPixels::strongestContrast(enabled))
+                << "Save looks as it does when it can be pressed";
+            EXPECT_GE(ScreenPixels::strongestContrast(disabled), 3.0);
         }
         ASSERT_TRUE(app->type(QString::fromUtf8(c.typed) + (c.withReturn ? QStringLiteral("\n") : QString())));
         if (!c.withReturn) {

@@ -84,6 +84,16 @@ Item {
         ownNameField = field
         field.accepted.connect(saveOnReturn)
         popup.selectedFileChanged.connect(needANameToSave)
+        // Its buttons take the lent palette for every state: a disabled Save would look as if it could be pressed.
+        // Its label is greyed as a text that reads on the lightest part of the button's face (its thin strokes
+        // draw it lighter than its colour: 5.5:1 for the colour draws the label at 3:1 or more).
+        const save = saveButton()
+        if (save) {
+            save.palette.disabled.buttonText = Qt.binding(() => {
+                const face = Qt.lighter(Theme.palette.button, 1.1)
+                return Contrast.readable(Contrast.over(Theme.disabledText, face), face, 5.5)
+            })
+        }
     }
 
     function saveButton() {
