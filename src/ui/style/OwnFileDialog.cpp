@@ -1,5 +1,6 @@
 #include "ui/style/OwnFileDialog.h"
 
+#include <QDir>
 #include <QVariant>
 
 namespace ui {
@@ -30,14 +31,34 @@ QVariantList OwnFileDialog::partsOf(QQuickItem *item) const
     return parts;
 }
 
-QQuickItem *OwnFileDialog::folderBarIn(QQuickItem *item) const
+QQuickItem *OwnFileDialog::firstPartIn(QQuickItem *item, const std::function<bool(const QObject &)> &wanted) const
 {
     for (const QVariant &part : partsOf(item)) {
-        QObject *object = part.value<QObject *>();
-        if (object->inherits("QQuickFolderBreadcrumbBar"))
-            return qobject_cast<QQuickItem *>(object);
+        auto *object = qobject_cast<QQuickItem *>(part.value<QObject *>());
+        if (object && wanted(*object))
+            return object;
     }
     return nullptr;
+}
+
+QQuickItem *OwnFileDialog::folderBarIn(QQuickItem *item) const
+{
+    return firstPartIn(item, [](const QObject &part) { return part.inherits("QQuickFolderBreadcrumbBar"); });
+}
+
+QQuickItem *OwnFileDialog::fileNameFieldIn(QQuickItem *item) const
+{
+    return firstPartIn(item, [](const QObject &part) { return part.objectName() == QLatin1String("fileNameTextField"); });
+}
+
+QUrl OwnFileDialog::fileIn(const QUrl &folder, const QString &name, const QString &suffix)
+{
+    const QString lastPart = name.section(QLatin1Char('/'), -1);
+    if (lastPart.isEmpty() || !folder.isLocalFile())
+        return {};
+    const bool hasSuffix = lastPart.contains(QLatin1Char('.'));
+    const QString fileName = hasSuffix || suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
+    return QUrl::fromLocalFile(QDir::cleanPath(QDir(folder.toLocalFile()).filePath(fileName)));
 }
 
 } // namespace ui

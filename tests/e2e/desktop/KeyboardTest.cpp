@@ -218,32 +218,70 @@ TEST_F(KeyboardTest, ReturnOpensTheHistoryListsCurrentRow)
     EXPECT_EQ(app->quit(), 0);
 }
 
-// Return in the file name field of "Save as Text…" saves, as its Save button does. Open: Qt's own dialog only
-// takes the name on Return; pressing its Save button from there closed the dialog without a file in the folder
-// it showed, so the test waits for a mend that is seen to write the file.
-TEST_F(KeyboardTest, DISABLED_ReturnInTheSaveDialogsFileNameSaves)
+// "Save as Text…" saves under the name typed in its file name field, in the folder it shows, with ".txt" added to a
+// name without a suffix, whether Return in the field or its Save button saves it; Return on an empty name saves
+// nothing and leaves the dialog open.
+TEST_F(KeyboardTest, ReturnInTheSaveDialogsFileNameSaves)
 {
-    storeMeeting(storePath(), QStringLiteral("the line to save with Return"));
+    const QString line = QStringLiteral("the line to save with Return");
+    storeMeeting(storePath(), line);
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), home.path());
     launch(environment);
     ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->read(QStringLiteral("main"), QStringLiteral("active")).toBool(); }));
     ASSERT_NO_FATAL_FAILURE(openFirstMeeting(*app, patience));
-    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
-        << "the file dialog did not open: " << errors().toStdString();
-    ASSERT_TRUE(app->click(QStringLiteral("fileNameTextField")));
-    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return focused(QStringLiteral("saveAsTextWindow")) == QLatin1String("fileNameTextField"); }))
-        << "the file name field does not have the keys";
-    ASSERT_TRUE(app->key(QStringLiteral("Ctrl+A")));
-    ASSERT_TRUE(app->type(QStringLiteral("Notes.txt\n")));
-    QStringList saved;
-    EXPECT_TRUE(AppUnderTest::waitUntil([&] {
-        saved = QDir(home.path()).entryList(QDir::Files);
-        return saved.size() == 1 && !app->isShown(QStringLiteral("fileNameTextField"));
-    }, patience)) << "Return saved nothing: " << saved.join(u',').toStdString() << "; the dialog is "
-                  << (app->isShown(QStringLiteral("fileNameTextField")) ? "still open" : "closed");
-    EXPECT_EQ(saved, QStringList{QStringLiteral("Notes.txt")});
+
+    const struct {
+        const char *typed;
+        bool withReturn; // else with a click on Save
+        const char *saved;
+    } cases[] = {
+        {"Notes.txt", true, "Notes.txt"},
+        {"Plans", true, "Plans.txt"},
+        {"Ideas #2", false, "Ideas #2.txt"},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("shareButton"), QStringLiteral("saveAsText")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return app->isShown(QStringLiteral("fileNameTextField")); }, patience))
+            << "the file dialog did not open: " << errors().toStdString();
+        ASSERT_TRUE(app->click(QStringLiteral("fileNameTextField")));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return focused(QStringLiteral("saveAsTextWindow")) == QLatin1String("fileNameTextField"); }))
+            << "the file name field does not have the keys";
+        ASSERT_TRUE(app->key(QStringLiteral("Ctrl+A")));
+        if (expected.isEmpty()) {
+            // The name typed next can only be saved from the same dialog if this Return left it open.
+            ASSERT_TRUE(isEnabled(QStringLiteral("text:Save"))) << "Save cannot be pressed on the proposed name";
+            const QImage enabled = ScreenPixels::grab(*app, QStringLiteral("text:Save"));
+            ASSERT_TRUE(app->key(QStringLiteral("Backspace")));
+            ASSERT_TRUE(app->key(QStringLiteral("Return")));
+            EXPECT_FALSE(isEnabled(QStringLiteral("text:Save"))) << "Save is there to press without a name";
+            const QImage disabled = ScreenPixels::grab(*app, QStringLiteral("text:Save"));
+            // Its label fainter than when it can be pressed, and still readable.
+            EXPECT_LT(ScreenPixels::strongestContrast(disabled), 0.75 * ScreenPixels::strongestContrast(enabled))
+                << "Save looks as it does when it can be pressed";
+            EXPECT_GE(ScreenPixels::strongestContrast(disabled), 3.0);
+        }
+        ASSERT_TRUE(app->type(QString::fromUtf8(c.typed) + (c.withReturn ? QStringLiteral("\n") : QString())));
+        if (!c.withReturn) {
+            ASSERT_TRUE(app->click(QStringLiteral("text:Save")));
+        }
+        expected << QString::fromUtf8(c.saved);
+        QStringList saved;
+        EXPECT_TRUE(AppUnderTest::waitUntil([&] {
+            saved = QDir(home.path()).entryList(QDir::Files, QDir::Name);
+            return saved.size() == expected.size() && !app->isShown(QStringLiteral("fileNameTextField"));
+        }, patience)) << "the home holds " << saved.join(u',').toStdString() << "; the dialog is "
+                      << (app->isShown(QStringLiteral("fileNameTextField")) ? "still open" : "closed") << "; "
+                      << text(QStringLiteral("saveError")).toStdString();
+        expected.sort();
+        ASSERT_EQ(saved, expected);
+        QFile file(home.filePath(QString::fromUtf8(c.saved)));
+        ASSERT_TRUE(AppUnderTest::waitUntil([&] { return file.size() > 0; }, patience));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(line));
+    }
     EXPECT_EQ(app->quit(), 0);
 }
 
