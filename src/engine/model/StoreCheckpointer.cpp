@@ -99,6 +99,18 @@ void StoreCheckpointer::sync()
     try {
         if (!m_db) {
             m_db.emplace(m_path, SqliteDatabase::Access::existing);
+            // A file put at the path between the look above and the opening may be the one opened: with the
+            // journal at the path, which is the open file's, a checkpoint would copy this store's pages into it.
+            // Nothing has been read yet; the connection is closed as it is and the loss reported.
+            if (StoreFile::identity(m_path) != m_identity) {
+                m_db->setLeavesFilesAsFoundOnClose(true);
+                m_db.reset();
+                if (!m_lostReported) {
+                    m_lostReported = true;
+                    m_lost();
+                }
+                return;
+            }
             // Its checkpoints wait for the journal before copying and for the file after it.
             m_db->exec("PRAGMA synchronous = NORMAL");
             m_db->exec("PRAGMA wal_autocheckpoint = 0");
