@@ -98,13 +98,10 @@ void StoreCheckpointer::sync()
     }
     try {
         if (!m_db) {
-            m_db.emplace(m_path, SqliteDatabase::Access::existing);
-            // A file put at the path between the look above and the opening may be the one opened: with the
-            // journal at the path, which is the open file's, a checkpoint would copy this store's pages into it.
-            // Nothing has been read yet; the connection is closed as it is and the loss reported.
-            if (StoreFile::identity(m_path) != m_identity) {
-                m_db->setLeavesFilesAsFoundOnClose(true);
-                m_db.reset();
+            // Opened by its path, so it must be the store's file: a checkpoint through a file put at the path would
+            // copy this store's journal into it.
+            m_db = StoreFile::openWhileStillThere(m_path, m_identity, SqliteDatabase::Access::existing);
+            if (!m_db) {
                 if (!m_lostReported) {
                     m_lostReported = true;
                     m_lost();

@@ -172,6 +172,19 @@ std::optional<Identity> identity(const QString &path)
     return Identity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
+std::optional<SqliteDatabase> openWhileStillThere(const QString &path, const Identity &identity,
+                                                  SqliteDatabase::Access access)
+{
+    if (StoreFile::identity(path) != identity)
+        return std::nullopt;
+    SqliteDatabase db(path, access);
+    if (StoreFile::identity(path) != identity) {
+        db.setLeavesFilesAsFoundOnClose(true);
+        return std::nullopt;
+    }
+    return db;
+}
+
 QString asidePath(const QString &path, const QDateTime &now, const QString &label)
 {
     const QString stamp = QLocale::c().toString(now.toUTC(), QStringLiteral("yyyyMMdd-HHmmss'Z'"));

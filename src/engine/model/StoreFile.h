@@ -35,6 +35,14 @@ struct Identity {
 // The identity of the file at `path` now; none when there is none.
 std::optional<Identity> identity(const QString &path);
 
+// A connection of its own to the store file at `path` while that is still the file of `identity`; none once
+// another file, or none, is there. The path is looked at again once the file is open and before anything is read:
+// a file put there meanwhile may be the one opened, and with the store's journal files at the path, a read or a
+// checkpoint through it would mix the two files. Such a connection is closed untouched. Throws like
+// SqliteDatabase's constructor.
+std::optional<SqliteDatabase> openWhileStillThere(const QString &path, const Identity &identity,
+                                                  SqliteDatabase::Access access);
+
 // Opens the file at `path`, making it when missing. A file that cannot be used (not a database, damaged,
 // without the tables and columns the store uses) is never deleted: it is renamed aside (with its journal files)
 // to "<name>.unusable-<UTC time stamp of `now`>", an ERROR is logged, `keptAside` (when given) receives the new

@@ -13,27 +13,27 @@ StoredLines::StoredLines(QString path, StoreFile::Identity identity, qint64 meet
 
 std::vector<MeetingLine::Fields> StoredLines::read() const
 {
-    checkIsTheStore();
-    SqliteDatabase db(m_path, SqliteDatabase::Access::readOnly);
+    auto db = StoreFile::openWhileStillThere(m_path, m_identity, SqliteDatabase::Access::readOnly);
+    if (!db)
+        throwNotTheStore();
     // Should the context close its connection meanwhile, this one closes without touching the journal files.
-    db.setLeavesFilesAsFoundOnClose(true);
+    db->setLeavesFilesAsFoundOnClose(true);
     std::vector<MeetingLine::Fields> lines;
     {
-        MeetingTables tables(db);
+        MeetingTables tables(*db);
         tables.scanLinesInOrder(m_meetingID, [&](qint64, const SqliteStatement &row) {
             lines.push_back(MeetingTables::lineFields(row));
             return true;
         });
     }
-    // A file put at the path while it was opened is not the store either.
-    checkIsTheStore();
+    // A file put at the path while it was read is not the store either.
+    if (StoreFile::identity(m_path) != m_identity)
+        throwNotTheStore();
     return lines;
 }
 
-void StoredLines::checkIsTheStore() const
+void StoredLines::throwNotTheStore()
 {
-    if (StoreFile::identity(m_path) != m_identity) {
-        throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_CANTOPEN,
-                                  QStringLiteral("the store file is no longer at its path"));
-    }
+    throw core::PlatformError(QStringLiteral("SQLite"), SQLITE_CANTOPEN,
+                              QStringLiteral("the store file is no longer at its path"));
 }

@@ -23,7 +23,7 @@ public:
     std::vector<MeetingLine::Fields> read() const;
 
 private:
-    void checkIsTheStore() const;
+    [[noreturn]] static void throwNotTheStore();
 
     QString m_path;
     StoreFile::Identity m_identity;
