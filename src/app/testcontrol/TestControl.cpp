@@ -263,8 +263,11 @@ QJsonObject TestControl::handle(const QJsonObject &request)
             reply.insert(QStringLiteral("y"), topLeft.y());
             reply.insert(QStringLiteral("width"), item->width());
             reply.insert(QStringLiteral("height"), item->height());
-            if (item->window())
+            if (item->window()) {
                 reply.insert(QStringLiteral("frames"), m_frames.framesOf(item->window()));
+                // Screen pixels per unit of the place above (QT_SCALE_FACTOR, a scaled screen).
+                reply.insert(QStringLiteral("devicePixelRatio"), item->window()->devicePixelRatio());
+            }
         } else if (auto *window = qobject_cast<QWindow *>(object)) {
             // Where the window's content stands on the screen, and its X window for the window system's tools.
             const QJsonObject place = rectToJson(QRectF(window->mapToGlobal(QPoint(0, 0)), window->size()));

@@ -27,9 +27,10 @@ QRect areaOf(AppUnderTest &app, const QString &object, int margin)
     const QJsonObject found = app.find(object);
     if (!found.value(QStringLiteral("ok")).toBool() || !found.value(QStringLiteral("visible")).toBool())
         return {};
-    const QRect area(qRound(found.value(QStringLiteral("x")).toDouble()), qRound(found.value(QStringLiteral("y")).toDouble()),
-                     qRound(found.value(QStringLiteral("width")).toDouble()),
-                     qRound(found.value(QStringLiteral("height")).toDouble()));
+    // The place is in the application's units; the screen is grabbed in pixels, more of them on a scaled screen.
+    const double scale = found.value(QStringLiteral("devicePixelRatio")).toDouble(1.0);
+    const auto pixels = [&](const char *key) { return qRound(found.value(QLatin1String(key)).toDouble() * scale); };
+    const QRect area(pixels("x"), pixels("y"), pixels("width"), pixels("height"));
     return area.adjusted(-margin, -margin, margin, margin);
 }
 
